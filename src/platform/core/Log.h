@@ -1,0 +1,44 @@
+#pragma once
+// Debug, warning and error lines: to stderr, to the log file, and to an in-memory record that
+// tests and the scenario runner read. Thread-safe (never used on the audio thread).
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+enum class LogLevel { Debug, Warning, Error };
+
+class Log {
+public:
+    static void Debug(const std::string& message);
+    static void Warning(const std::string& message);
+    static void Error(const std::string& message);
+    static void Write(LogLevel level, const std::string& message);
+
+    // Appends to this file from now on (empty: no file). Returns false if it cannot be opened.
+    static bool OpenFile(const std::string& path);
+    static void CloseFile();
+    static void SetStderr(bool enabled);
+
+    // Lines written so far (message text only), and their count.
+    static std::vector<std::string> Lines();
+    static int LineCount();
+    static bool Contains(const std::string& text);
+    static void ClearRecord();
+};
+
+// Collects the lines written while it lives (tests).
+class LogCapture {
+public:
+    LogCapture();
+    ~LogCapture();
+    std::vector<std::string> lines() const;
+    bool contains(const std::string& text) const;
+
+private:
+    int start_;
+};
+
+}  // namespace engine
