@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "HookRecorder.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+
+using namespace engine;
+using test::HookRecorder;
+using test::Journal;
+
+namespace {
+
+class Marker : public Component {
+    ENGINE_COMPONENT(Marker)
+};
+
+// Two scenes: "First" with a root "a", "Second" with a root "b" (both with a recorder).
+std::vector<SceneDefinition> twoScenes(Journal& journal) {
+    return {
+        {"First", [&journal](Scene& s) { s.CreateObject("a").AddComponent<HookRecorder>(journal, "A"); }, {}},
+        {"Second", [&journal](Scene& s) { s.CreateObject("b").AddComponent<HookRecorder>(journal, "B"); }, {}},
+    };
+}
+
+TEST(Scenes, LoadReplacesTheSceneAndFiresEvents) {
+    Journal journal;
+    Engine engine;
+    engine.scenes().SetBuildList(twoScenes(journal));
+    engine.scenes().sceneLoaded.Add([&](Scene& s) { journal.push_back("loaded " + s.name()); });
+    engine.scenes().sceneUnloaded.Add([&](Scene& s) { journal.push_back("unloaded " + s.name()); });
+
+    engine.scenes().LoadScene(0);  // outside a frame: at once
+    EXPECT_EQ(engine.scenes().activeSceneBuildIndex(), 0);
+    engine.RunFrame(0.016);
+    journal.clear();
+
+    // Inside a frame the load waits for its end.
+    struct Loader : Component {
+        ENGINE_COMPONENT(Loader)
+    public:
+        void Update() override { Engine::Current().scenes().LoadScene(1); }
+    };
+    engine.scenes().activeScene()->Find("a")->AddComponent<Loader>();
+    engine.RunFrame(0.016);
+    EXPECT_EQ(journal, (Journal{"A.Update", "A.LateUpdate", "A.OnDisable", "A.OnDestroy", "unloaded First",
+                                "B.Awake", "B.OnEnable", "loaded Second"}));
+    EXPECT_EQ(engine.scenes().activeSceneBuildIndex(), 1);
+    EXPECT_EQ(engine.scenes().activeScene()->Find("a"), nullptr);
+}
+
+TEST(Scenes, WholeSceneExistsBeforeAnythingWakes) {
+    Engine engine;
+    bool sawSibling = false;
+    struct Looker : Component {
+        ENGINE_COMPONENT(Looker)
+    public:
+        bool* saw = nullptr;
+        void Awake() override { *saw = FindObjectOfType<Marker>() != nullptr; }
+    };
+    engine.scenes().SetBuildList({{"S",
+                                   [&](Scene& s) {
+                                       s.CreateObject("first").AddComponent<Looker>().saw = &sawSibling;
+                                       s.CreateObject("second").AddComponent<Marker>();
+                                   },
+                                   {}}});
+    engine.scenes().LoadScene(0);
+    EXPECT_TRUE(sawSibling);
+}
+
+TEST(Scenes, DontDestroyOnLoadKeepsObjectsAcrossLoads) {
+    Journal journal;
+    Engine engine;
+    engine.scenes().SetBuildList(twoScenes(journal));
+    engine.scenes().LoadScene(0);
+    auto& kept = GameObject::Create("kept");
+    kept.AddComponent<Marker>();
+    engine.scenes().DontDestroyOnLoad(kept);
+    Ref<GameObject> ref = kept;
+    engine.scenes().LoadScene(1);
+    ASSERT_TRUE(ref);
+    EXPECT_TRUE(ref->activeInHierarchy());
+    EXPECT_EQ(FindObjectOfType<Marker>(), ref->GetComponent<Marker>());
+    EXPECT_EQ(engine.scenes().loadedScenes().back()->name(), "DontDestroyOnLoad");
+}
+
+TEST(Scenes, FindObjectOfTypeSkipsInactiveObjects) {
+    Engine engine;
+    auto& a = GameObject::Create("a");
+    auto& m = a.CreateChild("child").AddComponent<Marker>();
+    EXPECT_EQ(FindObjectOfType<Marker>(), &m);
+    a.SetActive(false);
+    EXPECT_EQ(FindObjectOfType<Marker>(), nullptr);
+}
+
+TEST(Scenes, AsyncLoadHoldsAtNinetyPercentUntilActivationIsAllowed) {
+    Journal journal;
+    Engine engine;  // headless: background work is awaited at the end of each frame
+    auto defs = twoScenes(journal);
+    std::atomic<bool> preloaded{false};
+    defs[1].preload = [&](const std::function<void(float)>& progress) {
+        progress(0.5f);
+        preloaded = true;
+        progress(1.0f);
+    };
+    engine.scenes().SetBuildList(defs);
+    engine.scenes().LoadScene(0);
+
+    auto op = engine.scenes().LoadSceneAsync(1);
+    op->allowSceneActivation = false;
+    bool completed = false;
+    op->completed.Add([&](AsyncOperation&) { completed = true; });
+    for (int i = 0; i < 10; ++i) engine.RunFrame(0.016);
+    EXPECT_TRUE(preloaded);
+    EXPECT_FLOAT_EQ(op->progress(), 0.9f);
+    EXPECT_FALSE(op->isDone());
+    EXPECT_EQ(engine.scenes().activeSceneBuildIndex(), 0);
+
+    op->allowSceneActivation = true;
+    engine.RunFrame(0.016);
+    EXPECT_TRUE(op->isDone());
+    EXPECT_TRUE(completed);
+    EXPECT_FLOAT_EQ(op->progress(), 1.0f);
+    EXPECT_EQ(engine.scenes().activeSceneBuildIndex(), 1);
+}
+
+TEST(Scenes, UnknownBuildIndexIsAnErrorNotACrash) {
+    Engine engine;
+    LogCapture capture;
+    engine.scenes().LoadScene(7);
+    EXPECT_TRUE(capture.contains("build index 7"));
+    EXPECT_EQ(engine.scenes().activeSceneBuildIndex(), -1);
+}
+
+}  // namespace
