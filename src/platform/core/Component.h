@@ -19,11 +19,11 @@
 #include "platform/core/Object.h"
 
 // Inside a component class body: gives the class its type name (for the state dump and logs).
-#define ENGINE_COMPONENT(ClassName)                                   \
-public:                                                               \
-    static constexpr std::string_view kTypeName = #ClassName;         \
-    std::string_view typeName() const override { return kTypeName; } \
-                                                                      \
+#define ENGINE_COMPONENT(ClassName)                                          \
+public:                                                                      \
+    static constexpr std::string_view StaticTypeName() { return #ClassName; } \
+    std::string_view typeName() const override { return #ClassName; }        \
+                                                                             \
 private:
 
 namespace engine {

@@ -57,6 +57,16 @@ void GameObject::propagateActive() {
     for (size_t i = 0; i < children_.size(); ++i) children_[i]->propagateActive();
 }
 
+void GameObject::updateActiveFlags() {
+    activeInHierarchy_ = activeSelf_ && parentActive() && !dying_;
+    for (auto& child : children_) child->updateActiveFlags();
+}
+
+void GameObject::wakeComponentsRecursive() {
+    for (size_t i = 0; i < components_.size(); ++i) components_[i]->refreshLive();
+    for (size_t i = 0; i < children_.size(); ++i) children_[i]->wakeComponentsRecursive();
+}
+
 int GameObject::siblingIndex() const {
     const auto& list = parent_ ? parent_->children_ : scene_->roots_;
     for (size_t i = 0; i < list.size(); ++i)

@@ -108,6 +108,10 @@ private:
     std::unique_ptr<Component> detachComponent(Component& component);
     bool parentActive() const;
     void destroyComponentsRecursive();
+    // Scene loading: first every flag of the subtree, then every component's hooks, so that a
+    // component waking up can already find the rest of the scene.
+    void updateActiveFlags();
+    void wakeComponentsRecursive();
 
     std::string name_;
     Scene* scene_ = nullptr;

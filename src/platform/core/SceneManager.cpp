@@ -138,7 +138,8 @@ void SceneManager::loadNow(int buildIndex) {
     if (def.build) def.build(*scene);
     // The whole scene exists now: wake it, object by object in hierarchy order.
     scene->loaded_ = true;
-    for (size_t i = 0; i < scene->roots_.size(); ++i) scene->roots_[i]->propagateActive();
+    for (auto& root : scene->roots_) root->updateActiveFlags();
+    for (size_t i = 0; i < scene->roots_.size(); ++i) scene->roots_[i]->wakeComponentsRecursive();
     loading_ = false;
     sceneLoaded.Invoke(*scene);
 }
