@@ -1,0 +1,107 @@
+#include "platform/audio/AudioClip.h"
+
+#include <sndfile.h>
+#include <soxr.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace engine {
+namespace {
+
+void setError(std::string* error, const std::string& message) {
+    if (error) *error = message;
+}
+
+// More than two channels are folded to stereo: the mix graph is stereo throughout.
+std::vector<float> foldToStereo(const std::vector<float>& in, int channels, int64_t frames) {
+    std::vector<float> out(static_cast<size_t>(frames) * 2);
+    for (int64_t f = 0; f < frames; ++f) {
+        const float* src = &in[static_cast<size_t>(f * channels)];
+        out[static_cast<size_t>(f * 2)] = src[0];
+        out[static_cast<size_t>(f * 2 + 1)] = src[1];
+    }
+    return out;
+}
+
+bool resample(std::vector<float>& samples, int channels, int fromRate, int toRate, std::string* error,
+              const std::string& path) {
+    const size_t inFrames = samples.size() / static_cast<size_t>(channels);
+    const double ratio = static_cast<double>(toRate) / fromRate;
+    const size_t outCapacity = static_cast<size_t>(std::ceil(inFrames * ratio)) + 16;
+    std::vector<float> out(outCapacity * static_cast<size_t>(channels));
+    soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+    soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
+    size_t done = 0;
+    soxr_error_t failed = soxr_oneshot(fromRate, toRate, static_cast<unsigned>(channels), samples.data(),
+                                       inFrames, nullptr, out.data(), outCapacity, &done, &io, &quality,
+                                       nullptr);
+    if (failed) {
+        setError(error, "cannot resample audio file '" + path + "': " + failed);
+        return false;
+    }
+    out.resize(done * static_cast<size_t>(channels));
+    samples.swap(out);
+    return true;
+}
+
+}  // namespace
+
+AudioClip::AudioClip(std::string name, int channels, int frequency, std::vector<float> samples)
+    : name_(std::move(name)),
+      channels_(channels),
+      frequency_(frequency),
+      frames_(static_cast<int>(samples.size() / static_cast<size_t>(channels))),
+      data_(std::move(samples)) {}
+
+std::shared_ptr<const AudioClip> AudioClip::FromSamples(const std::string& name, int channels, int frequency,
+                                                        std::vector<float> samples) {
+    if (channels < 1 || channels > 2 || frequency <= 0 || samples.empty() ||
+        samples.size() % static_cast<size_t>(channels) != 0 ||
+        samples.size() / static_cast<size_t>(channels) > static_cast<size_t>(std::numeric_limits<int>::max())) {
+        return nullptr;
+    }
+    return std::make_shared<const AudioClip>(name, channels, frequency, std::move(samples));
+}
+
+std::shared_ptr<const AudioClip> AudioClip::LoadFile(const std::string& path, const std::string& name,
+                                                     int outputRate, std::string* error) {
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (!file) {
+        setError(error, "cannot read audio file '" + path + "': " + sf_strerror(nullptr));
+        return nullptr;
+    }
+    if (info.channels < 1 || info.samplerate <= 0 || info.frames <= 0 ||
+        info.frames > std::numeric_limits<int>::max() / 2) {
+        sf_close(file);
+        setError(error, "cannot read audio file '" + path + "': no audio data");
+        return nullptr;
+    }
+    std::vector<float> samples(static_cast<size_t>(info.frames) * static_cast<size_t>(info.channels));
+    const sf_count_t read = sf_readf_float(file, samples.data(), info.frames);
+    sf_close(file);
+    if (read <= 0) {
+        setError(error, "cannot read audio file '" + path + "': no audio data");
+        return nullptr;
+    }
+    samples.resize(static_cast<size_t>(read) * static_cast<size_t>(info.channels));
+    int channels = info.channels;
+    if (channels > 2) {
+        samples = foldToStereo(samples, channels, read);
+        channels = 2;
+    }
+    int rate = info.samplerate;
+    if (outputRate > 0 && outputRate != rate) {
+        if (!resample(samples, channels, rate, outputRate, error, path)) return nullptr;
+        rate = outputRate;
+    }
+    if (samples.empty()) {
+        setError(error, "cannot read audio file '" + path + "': no audio data");
+        return nullptr;
+    }
+    return std::make_shared<const AudioClip>(name, channels, rate, std::move(samples));
+}
+
+}  // namespace engine

@@ -1,0 +1,68 @@
+#pragma once
+// An audio source: plays one clip (looping or not) and any number of overlapping one-shots
+// through a voice slot of the audio system. Main thread only.
+//
+//   pitch   playback rate, -3 ... 3: 0 holds the position (the source stays playing),
+//           negative values play backwards (wrapping at the loop's start). A change is ramped
+//           across the next block. The rate is multiplied by the output group's "Tempo".
+//   time    seconds into the clip; setting it while playing jumps there (crossfaded).
+//   volume  0 ... 1 (clamped).
+// Assigning a different clip stops the source. Stop rewinds to 0 and cuts the one-shots
+// (with a short fade). Play restarts a playing source from the beginning and starts a stopped
+// one from its time.
+
+#include <cstdint>
+
+#include "platform/audio/AudioClip.h"
+
+namespace engine {
+
+class AudioMixer;
+
+class AudioSource {
+public:
+    AudioSource();
+    ~AudioSource();
+    AudioSource(const AudioSource&) = delete;
+    AudioSource& operator=(const AudioSource&) = delete;
+
+    const AudioClipPtr& clip() const { return clip_; }
+    void setClip(AudioClipPtr clip);
+
+    void Play();
+    void Stop();
+    void PlayOneShot(const AudioClipPtr& clip, float volumeScale = 1.0f);
+    bool isPlaying() const;
+
+    float time() const;
+    void setTime(float seconds);
+
+    float pitch() const { return pitch_; }
+    void setPitch(float rate);
+    float volume() const { return volume_; }
+    void setVolume(float volume);
+    bool loop() const { return loop_; }
+    void setLoop(bool loop);
+    // Stored only: every source is plain stereo (0).
+    float spatialBlend() const { return spatialBlend_; }
+    void setSpatialBlend(float blend);
+    AudioMixer* outputAudioMixerGroup() const { return group_; }
+    void setOutputAudioMixerGroup(AudioMixer* group);
+
+private:
+    bool acknowledged() const;
+
+    int voice_ = -1;
+    AudioClipPtr clip_;
+    float pitch_ = 1;
+    float volume_ = 1;
+    bool loop_ = false;
+    float spatialBlend_ = 0;
+    AudioMixer* group_ = nullptr;
+    // What the source will report until the audio thread has applied the latest command.
+    uint32_t lastCommand_ = 0;
+    bool expectPlaying_ = false;
+    double expectTime_ = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,548 @@
+#include "platform/audio/AudioSystem.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#if defined(__SSE__) || defined(__x86_64__)
+#include <xmmintrin.h>
+#define QDJ_HAVE_MXCSR 1
+#endif
+
+#include "platform/audio/AudioListener.h"
+#include "platform/audio/HeadlessAudioDevice.h"
+#include "platform/audio/SdlAudioDevice.h"
+#include "platform/core/Log.h"
+
+namespace engine {
+namespace {
+
+thread_local bool tlInRender = false;
+
+// Marks the thread as rendering and keeps denormals from slowing the filter tails down.
+class RenderScope {
+public:
+    RenderScope() : outer_(tlInRender) {
+        tlInRender = true;
+#ifdef QDJ_HAVE_MXCSR
+        csr_ = _mm_getcsr();
+        _mm_setcsr(csr_ | 0x8040);  // flush-to-zero, denormals-are-zero
+#endif
+    }
+    ~RenderScope() {
+#ifdef QDJ_HAVE_MXCSR
+        _mm_setcsr(csr_);
+#endif
+        tlInRender = outer_;
+    }
+
+private:
+    bool outer_;
+#ifdef QDJ_HAVE_MXCSR
+    unsigned csr_ = 0;
+#endif
+};
+
+constexpr size_t kCommandCapacity = 8192;
+
+}  // namespace
+
+AudioSystem& AudioSystem::Instance() {
+    static AudioSystem system;
+    return system;
+}
+
+bool AudioSystem::InAudioRender() { return tlInRender; }
+
+AudioSystem::AudioSystem()
+    : controls_(new VoiceControl[kMaxVoices]),
+      commands_(kCommandCapacity),
+      returns_(kCommandCapacity + 2 * (kMaxVoices + kMaxOneShots)),
+      voices_(kMaxVoices) {
+    for (int i = kMaxVoices - 1; i >= 0; --i) freeVoices_.push_back(i);
+    mixerStore_.reserve(kMaxMixers);
+    config_.device = AudioDeviceKind::None;
+    prepare();
+}
+
+AudioSystem::~AudioSystem() { Stop(); }
+
+void AudioSystem::prepare() {
+    master_.assign(static_cast<size_t>(config_.blockSize) * 2, 0.0f);
+    limiter_.Prepare(config_.sampleRate);
+    if (preparedRate_ != config_.sampleRate || preparedBlock_ != config_.blockSize) {
+        for (auto& mixer : mixerStore_) mixer->Prepare(config_.sampleRate, config_.blockSize);
+    }
+    preparedRate_ = config_.sampleRate;
+    preparedBlock_ = config_.blockSize;
+}
+
+bool AudioSystem::Start(const AudioConfig& requested) {
+    Stop();
+    AudioConfig config = requested;
+    config.sampleRate = std::clamp(config.sampleRate, 8000, 192000);
+    config.blockSize = std::clamp(config.blockSize, 64, 4096);
+    config_ = config;
+    prepare();
+    bool ok = true;
+    switch (config.device) {
+        case AudioDeviceKind::Sdl: {
+            std::string error;
+            auto sdl = SdlAudioDevice::Open(*this, config.sampleRate, config.blockSize, &error);
+            if (sdl) {
+                Log::Debug("AUDIO: output through SDL (" + sdl->driver() + "), " +
+                           std::to_string(config.sampleRate) + " Hz, " + std::to_string(config.blockSize) +
+                           "-frame blocks");
+                concurrent_ = true;
+                activeKind_ = AudioDeviceKind::Sdl;
+                device_ = std::move(sdl);
+                return true;
+            }
+            Log::Error("AUDIO: " + error + "; carrying on without sound");
+            ok = false;
+            activeKind_ = AudioDeviceKind::None;
+            device_ = std::make_unique<HeadlessAudioDevice>(*this, config.sampleRate, config.blockSize);
+            break;
+        }
+        case AudioDeviceKind::Headless: {
+            auto headless = std::make_unique<HeadlessAudioDevice>(*this, config.sampleRate, config.blockSize);
+            if (!config.wavPath.empty()) {
+                std::string error;
+                if (!headless->OpenWav(config.wavPath, &error)) {
+                    Log::Error("AUDIO: " + error);
+                    ok = false;
+                }
+            }
+            activeKind_ = AudioDeviceKind::Headless;
+            device_ = std::move(headless);
+            break;
+        }
+        case AudioDeviceKind::None:
+            activeKind_ = AudioDeviceKind::None;
+            device_ = std::make_unique<HeadlessAudioDevice>(*this, config.sampleRate, config.blockSize);
+            break;
+    }
+    return ok;
+}
+
+void AudioSystem::Stop() {
+    device_.reset();  // an SDL device returns only after its last callback
+    concurrent_ = false;
+    activeKind_ = AudioDeviceKind::None;
+    drainReturns();
+}
+
+void AudioSystem::Update(double unscaledDeltaTime) {
+    drainReturns();
+    if (device_ && !device_->concurrent()) device_->Advance(unscaledDeltaTime);
+    drainReturns();
+}
+
+void AudioSystem::AdvanceHeadless(double seconds) { Update(seconds); }
+
+AudioMixer* AudioSystem::CreateMixer(const std::string& name) {
+    if (AudioMixer* existing = FindMixer(name)) return existing;
+    if (mixerStore_.size() >= static_cast<size_t>(kMaxMixers)) {
+        Log::Error("AUDIO: no room for mixer group '" + name + "'");
+        return nullptr;
+    }
+    const int index = static_cast<int>(mixerStore_.size());
+    std::unique_ptr<AudioMixer> mixer(new AudioMixer(name, index));
+    mixer->Prepare(config_.sampleRate, config_.blockSize);
+    mixers_[static_cast<size_t>(index)] = mixer.get();
+    mixerStore_.push_back(std::move(mixer));
+    mixerCount_.store(index + 1, std::memory_order_release);
+    return mixers_[static_cast<size_t>(index)];
+}
+
+AudioMixer* AudioSystem::FindMixer(const std::string& name) const {
+    for (const auto& mixer : mixerStore_)
+        if (mixer->name() == name) return mixer.get();
+    return nullptr;
+}
+
+// ---- filter taps ----
+
+void AudioSystem::publishTaps(const TapList& list) {
+    const int next = 1 - activeTaps_.load();
+    tapBuffers_[next] = list;
+    activeTaps_.store(next);
+    // A block that started before the switch may still call the old list: wait for it. The
+    // audio thread itself never waits; a tap that removes itself from its callback cannot.
+    if (!concurrent_ || tlInRender) return;
+    const uint64_t epoch = renderEpoch_.load();
+    if ((epoch & 1) == 0) return;
+    while (renderEpoch_.load() == epoch) std::this_thread::sleep_for(std::chrono::microseconds(100));
+}
+
+bool AudioSystem::AddFilterTap(AudioFilterTap* tap) {
+    if (!tap || tapsMain_.count >= kMaxTaps) return false;
+    for (int i = 0; i < tapsMain_.count; ++i)
+        if (tapsMain_.taps[static_cast<size_t>(i)] == tap) return false;
+    tapsMain_.taps[static_cast<size_t>(tapsMain_.count++)] = tap;
+    publishTaps(tapsMain_);
+    return true;
+}
+
+void AudioSystem::RemoveFilterTap(AudioFilterTap* tap) {
+    int found = -1;
+    for (int i = 0; i < tapsMain_.count; ++i)
+        if (tapsMain_.taps[static_cast<size_t>(i)] == tap) found = i;
+    if (found < 0) return;
+    for (int i = found; i + 1 < tapsMain_.count; ++i)
+        tapsMain_.taps[static_cast<size_t>(i)] = tapsMain_.taps[static_cast<size_t>(i + 1)];
+    tapsMain_.taps[static_cast<size_t>(--tapsMain_.count)] = nullptr;
+    publishTaps(tapsMain_);
+}
+
+// ---- voices (main thread) ----
+
+uint32_t AudioSystem::send(Command command) {
+    command.seq = ++nextSeq_;
+    drainReturns();
+    while (!commands_.push(command)) {
+        if (!concurrent_) {
+            // Nothing renders concurrently: apply the backlog here, in order.
+            RenderScope scope;
+            Command pending;
+            while (commands_.pop(pending)) apply(pending);
+            drainReturns();
+        } else {
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            drainReturns();
+        }
+    }
+    return command.seq;
+}
+
+void AudioSystem::drainReturns() {
+    const AudioClip* clip = nullptr;
+    while (returns_.pop(clip)) keeper_.Return(clip);
+}
+
+int AudioSystem::AcquireVoice() {
+    if (freeVoices_.empty()) {
+        Log::Error("AUDIO: all " + std::to_string(kMaxVoices) + " voices are in use; the new source stays silent");
+        return -1;
+    }
+    const int voice = freeVoices_.back();
+    freeVoices_.pop_back();
+    VoiceControl& c = control(voice);
+    c.rate.store(1);
+    c.volume.store(1);
+    c.loop.store(false);
+    Command command;
+    command.type = Command::Type::Reset;
+    command.voice = voice;
+    send(command);
+    return voice;
+}
+
+void AudioSystem::ReleaseVoice(int voice) {
+    if (voice < 0 || voice >= kMaxVoices) return;
+    Command command;
+    command.type = Command::Type::Release;
+    command.voice = voice;
+    send(command);
+    freeVoices_.push_back(voice);
+}
+
+uint32_t AudioSystem::SetClip(int voice, const AudioClipPtr& clip) {
+    Command command;
+    command.type = Command::Type::SetClip;
+    command.voice = voice;
+    command.clip = keeper_.Lend(clip);
+    return send(command);
+}
+
+uint32_t AudioSystem::Play(int voice, double startSeconds) {
+    Command command;
+    command.type = Command::Type::Play;
+    command.voice = voice;
+    command.value = startSeconds;
+    return send(command);
+}
+
+uint32_t AudioSystem::StopVoice(int voice) {
+    Command command;
+    command.type = Command::Type::Stop;
+    command.voice = voice;
+    return send(command);
+}
+
+uint32_t AudioSystem::SetTime(int voice, double seconds) {
+    Command command;
+    command.type = Command::Type::SetTime;
+    command.voice = voice;
+    command.value = seconds;
+    return send(command);
+}
+
+uint32_t AudioSystem::PlayOneShot(int voice, const AudioClipPtr& clip, float volumeScale) {
+    Command command;
+    command.type = Command::Type::OneShot;
+    command.voice = voice;
+    command.clip = keeper_.Lend(clip);
+    command.value = volumeScale;
+    return send(command);
+}
+
+uint32_t AudioSystem::SetGroup(int voice, AudioMixer* mixer) {
+    Command command;
+    command.type = Command::Type::SetGroup;
+    command.voice = voice;
+    command.index = mixer ? mixer->index() : -1;
+    return send(command);
+}
+
+// ---- audio thread ----
+
+void AudioSystem::giveBack(const AudioClip* clip) {
+    if (!clip) return;
+    if (returns_.push(clip)) return;
+    // The main thread has not drained for a long while: hold on and try again next block. In
+    // the worst case the clip stays alive (a leak, never a use after free).
+    if (pendingReturnCount_ < static_cast<int>(pendingReturns_.size()))
+        pendingReturns_[static_cast<size_t>(pendingReturnCount_++)] = clip;
+}
+
+void AudioSystem::dropTail(Voice& v) {
+    if (v.tailOwnsClip) giveBack(v.tail.clip);
+    v.tail = ClipReader{};
+    v.tailOwnsClip = false;
+}
+
+void AudioSystem::apply(const Command& command) {
+    Voice& v = voices_[static_cast<size_t>(command.voice)];
+    v.seq = std::max(v.seq, command.seq);
+    auto clipFrames = [&](double seconds) {
+        if (!v.clip) return 0.0;
+        const double length = v.clip->samples();
+        double frames = seconds * v.clip->frequency();
+        if (!(frames >= 0)) frames = 0;
+        if (frames >= length) frames = std::nextafter(length, 0.0);
+        return frames;
+    };
+    auto moveMainToTail = [&](bool ownsClip) {
+        dropTail(v);
+        v.tail = v.main;
+        v.tail.StartFadeOut();
+        v.tailOwnsClip = ownsClip;
+        v.main.active = false;
+    };
+    switch (command.type) {
+        case Command::Type::Reset: {
+            const uint32_t seq = v.seq;
+            v = Voice{};
+            v.allocated = true;
+            v.seq = seq;
+            break;
+        }
+        case Command::Type::Release: {
+            for (OneShot& o : oneShots_) {
+                if (o.active && o.owner == command.voice) {
+                    giveBack(o.reader.clip);
+                    o = OneShot{};
+                }
+            }
+            if (v.main.active) {
+                v.main.active = false;
+            }
+            dropTail(v);
+            giveBack(v.clip);
+            v = Voice{};
+            break;
+        }
+        case Command::Type::SetClip:
+            if (v.main.active)
+                moveMainToTail(true);
+            else
+                giveBack(v.clip);
+            v.clip = command.clip;
+            v.main = ClipReader{};
+            v.main.clip = v.clip;
+            break;
+        case Command::Type::Play: {
+            if (!v.clip) break;
+            const double position = clipFrames(command.value);
+            if (v.main.active) moveMainToTail(false);
+            v.main.clip = v.clip;
+            v.main.position = position;
+            v.main.active = true;
+            v.main.motion = 1;
+            v.main.StartFadeIn();
+            v.rateFresh = true;
+            break;
+        }
+        case Command::Type::Stop:
+            if (v.main.active) moveMainToTail(false);
+            v.main.position = 0;
+            for (OneShot& o : oneShots_)
+                if (o.active && o.owner == command.voice) o.reader.StartFadeOut();
+            break;
+        case Command::Type::SetTime: {
+            const double position = clipFrames(command.value);
+            if (v.main.active) {
+                const ClipReader current = v.main;
+                moveMainToTail(false);
+                v.main = current;
+                v.main.position = position;
+                v.main.active = true;
+                v.main.StartFadeIn();
+            } else {
+                v.main.position = position;
+            }
+            break;
+        }
+        case Command::Type::OneShot: {
+            if (!command.clip) break;
+            OneShot* slot = nullptr;
+            for (OneShot& o : oneShots_)
+                if (!o.active) {
+                    slot = &o;
+                    break;
+                }
+            if (!slot) {
+                giveBack(command.clip);  // every one-shot slot busy: this one is dropped
+                break;
+            }
+            slot->active = true;
+            slot->owner = command.voice;
+            slot->scale = static_cast<float>(command.value);
+            slot->reader = ClipReader{};
+            slot->reader.clip = command.clip;
+            slot->reader.active = true;
+            ++v.oneShots;
+            break;
+        }
+        case Command::Type::SetGroup:
+            v.mixer = command.index;
+            break;
+    }
+}
+
+void AudioSystem::renderVoice(int index, Voice& v, int frames) {
+    VoiceControl& c = controls_[static_cast<size_t>(index)];
+    const int mixerCount = mixerCount_.load(std::memory_order_acquire);
+    AudioMixer* mixer = v.mixer >= 0 && v.mixer < mixerCount ? mixers_[static_cast<size_t>(v.mixer)] : nullptr;
+    const float tempo = mixer ? mixer->tempoEnd() : 1.0f;
+    const float rate1 = c.rate.load(std::memory_order_relaxed) * tempo;
+    const float gain1 = c.volume.load(std::memory_order_relaxed);
+    if (v.rateFresh) {
+        v.rate = rate1;
+        if (rate1 == 0.0f) v.main.motion = 0;  // started while held: stay silent
+        v.rateFresh = false;
+    }
+    v.rate0 = v.rate;
+    v.rate1 = rate1;
+    v.gain0 = v.gain;
+    v.gain1 = gain1;
+    float* bus = mixer ? mixer->bus() : master_.data();
+    const bool loop = c.loop.load(std::memory_order_relaxed);
+    const double outputRate = config_.sampleRate;
+    if (v.main.active && v.main.clip) {
+        const double ratio = v.main.clip->frequency() / outputRate;
+        v.main.Render(loop, v.rate0 * ratio, v.rate1 * ratio, v.gain0, v.gain1, bus, frames);
+    }
+    if (v.tail.active && v.tail.clip) {
+        const double ratio = v.tail.clip->frequency() / outputRate;
+        if (!v.tail.Render(loop, v.rate0 * ratio, v.rate1 * ratio, v.gain0, v.gain1, bus, frames)) dropTail(v);
+    } else if (v.tailOwnsClip) {
+        dropTail(v);
+    }
+    v.rate = rate1;
+    v.gain = gain1;
+}
+
+void AudioSystem::renderOneShots(int frames) {
+    const int mixerCount = mixerCount_.load(std::memory_order_acquire);
+    const double outputRate = config_.sampleRate;
+    for (OneShot& o : oneShots_) {
+        if (!o.active) continue;
+        Voice& owner = voices_[static_cast<size_t>(o.owner)];
+        AudioMixer* mixer =
+            owner.mixer >= 0 && owner.mixer < mixerCount ? mixers_[static_cast<size_t>(owner.mixer)] : nullptr;
+        float* bus = mixer ? mixer->bus() : master_.data();
+        const double ratio = o.reader.clip->frequency() / outputRate;
+        if (!o.reader.Render(false, owner.rate0 * ratio, owner.rate1 * ratio, owner.gain0 * o.scale,
+                             owner.gain1 * o.scale, bus, frames)) {
+            giveBack(o.reader.clip);
+            --owner.oneShots;
+            o = OneShot{};
+        }
+    }
+}
+
+void AudioSystem::Render(float* out, int frames) {
+    RenderScope scope;
+    const int block = config_.blockSize;
+    while (frames > 0) {
+        const int n = std::min(frames, block);
+        renderBlock(out, n);
+        out += static_cast<long>(n) * 2;
+        frames -= n;
+    }
+}
+
+void AudioSystem::renderBlock(float* out, int frames) {
+    renderEpoch_.fetch_add(1);
+    const TapList& taps = tapBuffers_[activeTaps_.load()];
+
+    for (int i = 0; i < pendingReturnCount_;) {
+        if (!returns_.push(pendingReturns_[static_cast<size_t>(i)])) break;
+        pendingReturns_[static_cast<size_t>(i)] = pendingReturns_[static_cast<size_t>(--pendingReturnCount_)];
+    }
+    Command command;
+    while (commands_.pop(command)) apply(command);
+
+    const size_t samples = static_cast<size_t>(frames) * 2;
+    float* master = master_.data();
+    std::fill(master, master + samples, 0.0f);
+    const bool paused = AudioListener::pause();
+    if (!paused || pauseGain_ > 0.0f) {
+        const int mixerCount = mixerCount_.load(std::memory_order_acquire);
+        for (int m = 0; m < mixerCount; ++m) mixers_[static_cast<size_t>(m)]->BeginBlock(frames, config_.sampleRate);
+        for (int i = 0; i < kMaxVoices; ++i) {
+            Voice& v = voices_[static_cast<size_t>(i)];
+            if (v.allocated) renderVoice(i, v, frames);
+        }
+        renderOneShots(frames);
+        for (int m = 0; m < mixerCount; ++m) {
+            AudioMixer* mixer = mixers_[static_cast<size_t>(m)];
+            mixer->Process(frames);
+            const float* bus = mixer->bus();
+            for (size_t s = 0; s < samples; ++s) master[s] += bus[s];
+        }
+        const float target = paused ? 0.0f : 1.0f;
+        if (pauseGain_ != target) {
+            // Fade across this block into or out of the pause.
+            const float step = (target - pauseGain_) / frames;
+            for (int f = 0; f < frames; ++f) {
+                const float g = pauseGain_ + step * static_cast<float>(f + 1);
+                master[2 * f] *= g;
+                master[2 * f + 1] *= g;
+            }
+            pauseGain_ = target;
+        }
+    }
+
+    for (int t = 0; t < taps.count; ++t) taps.taps[static_cast<size_t>(t)]->OnAudioFilterRead(master, static_cast<int>(samples), 2);
+
+    std::copy(master, master + samples, out);
+    limiter_.Process(out, frames);
+
+    for (int i = 0; i < kMaxVoices; ++i) {
+        const Voice& v = voices_[static_cast<size_t>(i)];
+        if (!v.allocated) continue;
+        VoiceControl& c = controls_[static_cast<size_t>(i)];
+        const double time = v.clip ? v.main.position / v.clip->frequency() : 0.0;
+        c.time.store(time, std::memory_order_relaxed);
+        c.playing.store(v.main.active || v.oneShots > 0, std::memory_order_relaxed);
+        c.acknowledged.store(v.seq, std::memory_order_release);
+    }
+    framesRendered_.fetch_add(frames, std::memory_order_relaxed);
+    renderEpoch_.fetch_add(1);
+}
+
+}  // namespace engine

@@ -1,0 +1,189 @@
+#pragma once
+// The audio engine: voice slots for the sources, the mixer groups, the filter taps, the
+// limiter and the output device.
+//
+//   sources -> mixer groups (sum -> pitch -> "HS" -> "LS" -> "Reverb") -> master
+//           -> filter taps (registration order) -> soft limiter -> device
+//
+// Threads: everything public is main-thread API except Render (the device's thread) and
+// InAudioRender. Main-thread changes reach Render through atomics and a preallocated
+// lock-free command queue; Render never allocates, frees, locks or waits.
+//
+// Use: AudioSystem::Instance().Start(config) once (Sdl, Headless or None), then every frame
+// Update(unscaledDeltaTime): it renders the elapsed time for the Headless and None devices
+// (and for a failed SDL device) and does main-thread housekeeping for all. Without Start the
+// system is idle: sources keep their state but nothing is rendered.
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/audio/AudioClip.h"
+#include "platform/audio/AudioConfig.h"
+#include "platform/audio/AudioFilterTap.h"
+#include "platform/audio/AudioMixer.h"
+#include "platform/audio/ClipKeeper.h"
+#include "platform/audio/ClipReader.h"
+#include "platform/audio/SoftLimiter.h"
+#include "platform/audio/SpscQueue.h"
+
+namespace engine {
+
+class AudioDevice;
+
+class AudioSystem {
+public:
+    static constexpr int kMaxVoices = 256;
+    static constexpr int kMaxOneShots = 64;
+    static constexpr int kMaxMixers = 32;
+    static constexpr int kMaxTaps = 16;
+
+    static AudioSystem& Instance();
+
+    // Starts (or restarts) output. Returns false when the device could not be opened: that is
+    // logged, and the system carries on silent with time still advancing (as device None).
+    bool Start(const AudioConfig& config);
+    void Stop();  // closes the device; sources and mixers stay
+    bool started() const { return device_ != nullptr; }
+    const AudioConfig& config() const { return config_; }
+    // The device in use: None after an SDL failure.
+    AudioDeviceKind activeDevice() const { return activeKind_; }
+    int sampleRate() const { return config_.sampleRate; }
+
+    // Main thread, once per frame, with the frame's real (unscaled) time.
+    void Update(double unscaledDeltaTime);
+    // Renders exactly the frames that the given time holds (the fractional rest carries over);
+    // Headless and None devices only. Same as Update for them.
+    void AdvanceHeadless(double seconds);
+
+    // Makes a named mixer group (or returns the one of that name); nullptr when all are in use.
+    AudioMixer* CreateMixer(const std::string& name);
+    AudioMixer* FindMixer(const std::string& name) const;
+
+    // Filter taps: called on the audio thread for every block, in registration order. After
+    // RemoveFilterTap returns the tap is never called again (it waits for a block in progress).
+    bool AddFilterTap(AudioFilterTap* tap);
+    void RemoveFilterTap(AudioFilterTap* tap);
+
+    // The device's entry: renders interleaved stereo floats. Any frame count.
+    void Render(float* out, int frames);
+    // True on the thread that is inside Render (allocation checks in tests).
+    static bool InAudioRender();
+
+    int64_t framesRendered() const { return framesRendered_.load(std::memory_order_relaxed); }
+    size_t clipsLent() const { return keeper_.lentCount(); }
+
+    // ---- for AudioSource ----
+    struct VoiceControl {
+        std::atomic<float> rate{1};
+        std::atomic<float> volume{1};
+        std::atomic<bool> loop{false};
+        // Published by the audio thread after every block.
+        std::atomic<double> time{0};
+        std::atomic<bool> playing{false};
+        std::atomic<uint32_t> acknowledged{0};
+    };
+    int AcquireVoice();
+    void ReleaseVoice(int voice);
+    VoiceControl& control(int voice) { return controls_[static_cast<size_t>(voice)]; }
+    uint32_t SetClip(int voice, const AudioClipPtr& clip);
+    uint32_t Play(int voice, double startSeconds);
+    uint32_t StopVoice(int voice);
+    uint32_t SetTime(int voice, double seconds);
+    uint32_t PlayOneShot(int voice, const AudioClipPtr& clip, float volumeScale);
+    uint32_t SetGroup(int voice, AudioMixer* mixer);
+
+    AudioSystem(const AudioSystem&) = delete;
+    AudioSystem& operator=(const AudioSystem&) = delete;
+    ~AudioSystem();
+
+private:
+    AudioSystem();
+
+    struct Command {
+        enum class Type : uint8_t { Reset, Release, SetClip, Play, Stop, SetTime, OneShot, SetGroup };
+        Type type = Type::Reset;
+        int voice = 0;
+        uint32_t seq = 0;
+        const AudioClip* clip = nullptr;
+        double value = 0;
+        int index = 0;
+    };
+    struct Voice {
+        bool allocated = false;
+        const AudioClip* clip = nullptr;  // lent to the audio thread by this voice
+        ClipReader main;
+        ClipReader tail;  // the old play head, fading out after a stop, jump or clip change
+        bool tailOwnsClip = false;
+        int mixer = -1;
+        float gain = 1;
+        float rate = 0;  // rate x tempo at the end of the last block
+        bool rateFresh = true;
+        uint32_t seq = 0;
+        int oneShots = 0;
+        // This block's ramps, shared with the voice's one-shots.
+        float rate0 = 0, rate1 = 0, gain0 = 1, gain1 = 1;
+    };
+    struct OneShot {
+        bool active = false;
+        int owner = -1;
+        float scale = 1;
+        ClipReader reader;
+    };
+    struct TapList {
+        std::array<AudioFilterTap*, kMaxTaps> taps{};
+        int count = 0;
+    };
+
+    uint32_t send(Command command);
+    void prepare();  // (re)sizes every buffer for the config; nothing renders meanwhile
+    void drainReturns();
+    void publishTaps(const TapList& list);
+
+    // Audio thread.
+    void renderBlock(float* out, int frames);
+    void apply(const Command& command);
+    void giveBack(const AudioClip* clip);
+    void dropTail(Voice& v);
+    void renderVoice(int index, Voice& v, int frames);
+    void renderOneShots(int frames);
+
+    AudioConfig config_;
+    AudioDeviceKind activeKind_ = AudioDeviceKind::None;
+    std::unique_ptr<AudioDevice> device_;
+    bool concurrent_ = false;  // Render runs on another thread (SDL)
+    int preparedRate_ = 0;
+    int preparedBlock_ = 0;
+
+    // Main thread.
+    std::vector<int> freeVoices_;
+    ClipKeeper keeper_;
+    uint32_t nextSeq_ = 0;
+    std::vector<std::unique_ptr<AudioMixer>> mixerStore_;
+    TapList tapsMain_;
+
+    // Shared.
+    std::unique_ptr<VoiceControl[]> controls_;
+    SpscQueue<Command> commands_;
+    SpscQueue<const AudioClip*> returns_;
+    std::array<AudioMixer*, kMaxMixers> mixers_{};
+    std::atomic<int> mixerCount_{0};
+    TapList tapBuffers_[2];
+    std::atomic<int> activeTaps_{0};
+    std::atomic<uint64_t> renderEpoch_{0};  // odd while a block renders
+    std::atomic<int64_t> framesRendered_{0};
+
+    // Audio thread.
+    std::vector<Voice> voices_;
+    std::array<OneShot, kMaxOneShots> oneShots_{};
+    std::vector<float> master_;
+    std::array<const AudioClip*, 2 * (kMaxVoices + kMaxOneShots)> pendingReturns_{};
+    int pendingReturnCount_ = 0;
+    SoftLimiter limiter_;
+    float pauseGain_ = 1;
+};
+
+}  // namespace engine

@@ -1,0 +1,49 @@
+#pragma once
+// A stereo second-order section (transposed direct form II) with Butterworth low- and
+// high-pass designs: 12 dB per octave beyond the cut-off, -3 dB at it.
+
+#include <cmath>
+
+namespace engine {
+
+struct Biquad {
+    float b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
+    float z1[2] = {0, 0};
+    float z2[2] = {0, 0};
+
+    enum class Kind { LowPass, HighPass };
+
+    void design(Kind kind, double cutoffHz, double sampleRate) {
+        const double nyquistSafe = 0.49 * sampleRate;
+        if (cutoffHz > nyquistSafe) cutoffHz = nyquistSafe;
+        if (cutoffHz < 1.0) cutoffHz = 1.0;
+        const double w0 = 2.0 * 3.14159265358979323846 * cutoffHz / sampleRate;
+        const double cosw = std::cos(w0);
+        const double alpha = std::sin(w0) / (2.0 * 0.70710678118654752);
+        const double a0 = 1.0 + alpha;
+        double nb0, nb1;
+        if (kind == Kind::LowPass) {
+            nb0 = (1.0 - cosw) / 2.0;
+            nb1 = 1.0 - cosw;
+        } else {
+            nb0 = (1.0 + cosw) / 2.0;
+            nb1 = -(1.0 + cosw);
+        }
+        b0 = static_cast<float>(nb0 / a0);
+        b1 = static_cast<float>(nb1 / a0);
+        b2 = b0;
+        a1 = static_cast<float>(-2.0 * cosw / a0);
+        a2 = static_cast<float>((1.0 - alpha) / a0);
+    }
+
+    void reset() { z1[0] = z1[1] = z2[0] = z2[1] = 0; }
+
+    float process(float x, int channel) {
+        const float y = b0 * x + z1[channel];
+        z1[channel] = b1 * x - a1 * y + z2[channel];
+        z2[channel] = b2 * x - a2 * y;
+        return y;
+    }
+};
+
+}  // namespace engine

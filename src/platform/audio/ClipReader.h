@@ -1,0 +1,34 @@
+#pragma once
+// A play head over a clip, rendered on the audio thread: 4-point Hermite interpolation,
+// a per-block linear rate ramp (through zero when the direction flips), seamless loop wraps
+// both ways, and short gain ramps so that starts, stops and jumps never click.
+
+#include "platform/audio/AudioClip.h"
+
+namespace engine {
+
+struct ClipReader {
+    const AudioClip* clip = nullptr;
+    double position = 0;  // in clip frames
+    float fade = 1;       // declick envelope
+    float fadeStep = 0;   // per frame; < 0 fades the reader out and ends it
+    float motion = 1;     // fades the held sample out while the rate stays at 0
+    bool active = false;
+
+    static constexpr int kDeclickFrames = 144;  // 3 ms at 48 kHz
+    static constexpr int kHoldFadeFrames = 480;
+
+    void StartFadeIn() {
+        fade = 0;
+        fadeStep = 1.0f / kDeclickFrames;
+    }
+    void StartFadeOut() { fadeStep = -1.0f / kDeclickFrames; }
+
+    // Adds frames of output to the stereo bus. step0/step1 are the clip frames advanced per
+    // output frame at the end of the previous block and at the end of this one; gain0/gain1
+    // likewise for the volume. Returns false once the reader has ended (a clip that does not
+    // loop ran out, or a fade-out finished); active is then false.
+    bool Render(bool loop, double step0, double step1, float gain0, float gain1, float* bus, int frames);
+};
+
+}  // namespace engine

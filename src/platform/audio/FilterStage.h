@@ -1,0 +1,27 @@
+#pragma once
+// A mixer group's high-pass ("HS") or low-pass ("LS") stage. The cut-off glides towards its
+// target on a logarithmic scale (no zipper noise); at its neutral value the stage crossfades
+// itself out of the path and then costs nothing.
+
+#include "platform/audio/Biquad.h"
+
+namespace engine {
+
+class FilterStage {
+public:
+    void Prepare(Biquad::Kind kind, float neutralHz, int sampleRate);
+    // In place on interleaved stereo.
+    void Process(float* io, int frames, float targetHz);
+    bool inPath() const { return wet_ > 0.0f; }
+    float cutoff() const { return current_; }
+
+private:
+    Biquad filter_;
+    Biquad::Kind kind_ = Biquad::Kind::LowPass;
+    float neutral_ = 0;
+    int sampleRate_ = 48000;
+    float current_ = 0;
+    float wet_ = 0;  // 0: out of the path, 1: fully in it
+};
+
+}  // namespace engine

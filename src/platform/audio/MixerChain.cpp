@@ -1,0 +1,23 @@
+#include "platform/audio/MixerChain.h"
+
+namespace engine {
+
+void MixerChain::Prepare(int sampleRate, int maxBlock) {
+    pitch_.Prepare(sampleRate, maxBlock);
+    highPass_.Prepare(Biquad::Kind::HighPass, 10.0f, sampleRate);
+    lowPass_.Prepare(Biquad::Kind::LowPass, 22000.0f, sampleRate);
+    reverb_.Prepare(sampleRate);
+}
+
+void MixerChain::Process(float* io, int frames, const MixerTargets& targets) {
+    pitch_.Process(io, frames, targets.pitch);
+    highPass_.Process(io, frames, targets.highPassHz);
+    lowPass_.Process(io, frames, targets.lowPassHz);
+    reverb_.Process(io, frames, Reverb::LevelFromMillibels(targets.reverbMillibels));
+}
+
+bool MixerChain::anyStageInPath() const {
+    return pitch_.inPath() || highPass_.inPath() || lowPass_.inPath() || reverb_.inPath();
+}
+
+}  // namespace engine

@@ -1,0 +1,203 @@
+#include "platform/audio/PitchShifter.h"
+
+#include <SoundTouch.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace engine {
+namespace {
+constexpr float kGlideSeconds = 0.03f;
+constexpr int kCrossfadeFrames = 1024;
+constexpr int kReceiveFrames = 4096;
+
+float hermite(float xm1, float x0, float x1, float x2, float t) {
+    const float c1 = 0.5f * (x1 - xm1);
+    const float c2 = xm1 - 2.5f * x0 + 2.0f * x1 - 0.5f * x2;
+    const float c3 = 0.5f * (x2 - xm1) + 1.5f * (x0 - x1);
+    return ((c3 * t + c2) * t + c1) * t + x0;
+}
+}  // namespace
+
+PitchShifter::PitchShifter() = default;
+PitchShifter::~PitchShifter() = default;
+
+void PitchShifter::Prepare(int sampleRate, int maxBlock) {
+    sampleRate_ = sampleRate;
+    maxBlock_ = maxBlock;
+    stretch_ = std::make_unique<soundtouch::SoundTouch>();
+    stretch_->setSampleRate(static_cast<unsigned>(sampleRate));
+    stretch_->setChannels(2);
+    stretch_->setSetting(SETTING_USE_AA_FILTER, 0);
+    stretch_->setSetting(SETTING_USE_QUICKSEEK, 0);
+    stretch_->setSetting(SETTING_SEQUENCE_MS, kSequenceMs);
+    stretch_->setSetting(SETTING_SEEKWINDOW_MS, kSeekWindowMs);
+    stretch_->setSetting(SETTING_OVERLAP_MS, kOverlapMs);
+
+    historyFrames_ = sampleRate / 10 + maxBlock;  // 100 ms
+    history_.assign(static_cast<size_t>(historyFrames_) * 2, 0.0f);
+    historyPos_ = 0;
+    fifoCapacity_ = 4 * (historyFrames_ + kReceiveFrames) + 4 * maxBlock;
+    fifo_.assign(static_cast<size_t>(fifoCapacity_) * 2, 0.0f);
+    receive_.assign(static_cast<size_t>(kReceiveFrames) * 2, 0.0f);
+    wetBlock_.assign(static_cast<size_t>(maxBlock) * 2, 0.0f);
+    // Keep about one output sequence plus half a fast block in reserve: SoundTouch hands out
+    // whole sequences, and the resampler must never run dry between two of them.
+    stretch_->setTempo(1.0);
+    const int outputSequence = stretch_->getSetting(SETTING_NOMINAL_OUTPUT_SEQUENCE);
+    targetLevel_ = outputSequence + static_cast<int>(maxBlock * kMaxFactor / 2) + 8;
+
+    // Grow SoundTouch's internal buffers to their largest sizes now, not on the audio thread.
+    std::vector<float> noise(static_cast<size_t>(historyFrames_ + 4 * maxBlock) * 2);
+    unsigned seed = 1;
+    for (float& s : noise) {
+        seed = seed * 1664525u + 1013904223u;
+        s = static_cast<float>(seed >> 8) / 16777216.0f - 0.5f;
+    }
+    for (float factor : {kMinFactor, kMaxFactor, 1.0f}) {
+        stretch_->setTempo(1.0 / factor);
+        stretch_->putSamples(noise.data(), static_cast<unsigned>(noise.size() / 2));
+        while (stretch_->receiveSamples(receive_.data(), kReceiveFrames) > 0) {
+        }
+        for (int i = 0; i < 8; ++i) {
+            stretch_->putSamples(noise.data(), static_cast<unsigned>(maxBlock));
+            while (stretch_->receiveSamples(receive_.data(), kReceiveFrames) > 0) {
+            }
+        }
+        stretch_->clear();
+    }
+    stretch_->setTempo(1.0);
+    tempoSet_ = 1;
+    current_ = 1;
+    wet_ = 0;
+    running_ = false;
+    fifoCount_ = 0;
+    readPos_ = 0;
+    underruns_ = 0;
+}
+
+void PitchShifter::rememberDry(const float* in, int frames) {
+    for (int f = 0; f < frames; ++f) {
+        float* slot = &history_[static_cast<size_t>(historyPos_) * 2];
+        slot[0] = in[2 * f];
+        slot[1] = in[2 * f + 1];
+        if (++historyPos_ == historyFrames_) historyPos_ = 0;
+    }
+}
+
+float PitchShifter::fifoLevel() const { return static_cast<float>(fifoCount_ - readPos_); }
+
+void PitchShifter::feed(const float* in, int frames) {
+    stretch_->putSamples(in, static_cast<unsigned>(frames));
+    const double cutoff = 0.45 * sampleRate_ / std::max(1.0f, current_);
+    antiAlias_[0].design(Biquad::Kind::LowPass, cutoff, sampleRate_);
+    antiAlias_[1].b0 = antiAlias_[0].b0;
+    antiAlias_[1].b1 = antiAlias_[0].b1;
+    antiAlias_[1].b2 = antiAlias_[0].b2;
+    antiAlias_[1].a1 = antiAlias_[0].a1;
+    antiAlias_[1].a2 = antiAlias_[0].a2;
+    for (;;) {
+        const int got = static_cast<int>(stretch_->receiveSamples(receive_.data(), kReceiveFrames));
+        if (got <= 0) break;
+        const int room = fifoCapacity_ - fifoCount_;
+        const int take = std::min(got, room);  // never more than the reserve: cannot happen in use
+        for (int f = 0; f < take; ++f) {
+            float* dst = &fifo_[static_cast<size_t>(fifoCount_ + f) * 2];
+            for (int ch = 0; ch < 2; ++ch) {
+                float s = antiAlias_[0].process(receive_[static_cast<size_t>(f) * 2 + ch], ch);
+                dst[ch] = antiAlias_[1].process(s, ch);
+            }
+        }
+        fifoCount_ += take;
+    }
+}
+
+void PitchShifter::prime() {
+    stretch_->clear();
+    antiAlias_[0].reset();
+    antiAlias_[1].reset();
+    stretch_->setTempo(1.0 / current_);
+    tempoSet_ = current_;
+    fifoCount_ = 0;
+    readPos_ = 1;  // one frame of history before the read position, for the interpolator
+    // Replay the remembered dry frames, oldest first.
+    const int tailFrames = historyFrames_ - historyPos_;
+    feed(&history_[static_cast<size_t>(historyPos_) * 2], tailFrames);
+    if (historyPos_ > 0) feed(history_.data(), historyPos_);
+    // Keep only the newest output: as if the stage had been running all along.
+    const int excess = fifoCount_ - 1 - targetLevel_;
+    if (excess > 0) readPos_ += excess;
+    averageLevel_ = fifoLevel();
+    compactFifo();
+    running_ = true;
+}
+
+void PitchShifter::compactFifo() {
+    const int drop = static_cast<int>(readPos_) - 1;
+    if (drop <= 0) return;
+    std::memmove(fifo_.data(), fifo_.data() + static_cast<size_t>(drop) * 2,
+                 static_cast<size_t>(fifoCount_ - drop) * 2 * sizeof(float));
+    fifoCount_ -= drop;
+    readPos_ -= drop;
+}
+
+void PitchShifter::Process(float* io, int frames, float target) {
+    target = std::clamp(target, kMinFactor, kMaxFactor);
+    const float start = current_;
+    if (current_ != target) {
+        const float glide = 1.0f - std::exp(-static_cast<float>(frames) / (kGlideSeconds * sampleRate_));
+        current_ += (target - current_) * glide;
+        if (std::fabs(current_ - target) < 1e-4f) current_ = target;
+    }
+    const bool wanted = current_ != 1.0f || target != 1.0f;
+    if (!wanted && wet_ == 0.0f) {
+        running_ = false;
+        rememberDry(io, frames);
+        return;
+    }
+    if (!running_) prime();
+
+    if (tempoSet_ != current_) {
+        stretch_->setTempo(1.0 / current_);
+        tempoSet_ = current_;
+    }
+    feed(io, frames);
+    rememberDry(io, frames);
+
+    // Hold the reserve near its target with a correction too small to hear (a few cents at
+    // most), against drift while the factor moves.
+    averageLevel_ += (fifoLevel() - averageLevel_) * 0.02f;
+    const float correction =
+        1.0f + std::clamp((averageLevel_ - targetLevel_) / static_cast<float>(targetLevel_) * 0.02f, -0.003f, 0.003f);
+    const float stepStart = start * correction;
+    const float stepDelta = (current_ - start) * correction / frames;
+    const float* fifo = fifo_.data();
+    for (int f = 0; f < frames; ++f) {
+        const int i = static_cast<int>(readPos_);
+        if (i + 2 >= fifoCount_) {
+            ++underruns_;
+            wetBlock_[static_cast<size_t>(f) * 2] = wetBlock_[static_cast<size_t>(f) * 2 + 1] = 0.0f;
+            continue;
+        }
+        const float t = static_cast<float>(readPos_ - i);
+        const float* p = fifo + static_cast<size_t>(i - 1) * 2;
+        wetBlock_[static_cast<size_t>(f) * 2] = hermite(p[0], p[2], p[4], p[6], t);
+        wetBlock_[static_cast<size_t>(f) * 2 + 1] = hermite(p[1], p[3], p[5], p[7], t);
+        readPos_ += stepStart + stepDelta * static_cast<float>(f + 1);
+    }
+    compactFifo();
+
+    const float wetGoal = wanted ? 1.0f : 0.0f;
+    const float wetStep = 1.0f / kCrossfadeFrames;
+    for (int f = 0; f < frames; ++f) {
+        if (wet_ != wetGoal) wet_ = wetGoal > wet_ ? std::min(1.0f, wet_ + wetStep) : std::max(0.0f, wet_ - wetStep);
+        float* frame = io + 2 * f;
+        const float* w = &wetBlock_[static_cast<size_t>(f) * 2];
+        frame[0] += wet_ * (w[0] - frame[0]);
+        frame[1] += wet_ * (w[1] - frame[1]);
+    }
+    if (wet_ == 0.0f) running_ = false;
+}
+
+}  // namespace engine

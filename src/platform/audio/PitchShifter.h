@@ -1,0 +1,74 @@
+#pragma once
+// A mixer group's "Pitch" stage: shifts the key by a factor at unchanged speed.
+//
+// SoundTouch stretches time by 1/factor (its rate transposer stays at 1, since changing it
+// designs a new filter with heap allocations), then our own resampler reads the stretched
+// stream with a step of factor. While the factor is 1 the stage is out of the path, so a
+// scratch is heard at once; the last dry frames are kept so that SoundTouch can be primed the
+// moment the factor leaves 1, and the stage crossfades in and out (no gap, no click).
+
+#include <memory>
+#include <vector>
+
+#include "platform/audio/Biquad.h"
+
+namespace soundtouch {
+class SoundTouch;
+}
+
+namespace engine {
+
+class PitchShifter {
+public:
+    // Time-stretch settings: the shortest that still sound clean on music.
+    static constexpr int kSequenceMs = 20;
+    static constexpr int kSeekWindowMs = 10;
+    static constexpr int kOverlapMs = 5;
+    static constexpr float kMinFactor = 0.5f;
+    static constexpr float kMaxFactor = 2.0f;
+
+    PitchShifter();
+    ~PitchShifter();
+    // Allocates every buffer and warms SoundTouch up at the extremes, so that Process never
+    // allocates. Main thread, while no audio is rendered.
+    void Prepare(int sampleRate, int maxBlock);
+    // In place on interleaved stereo; target is the wanted factor (glides towards it).
+    void Process(float* io, int frames, float target);
+
+    bool inPath() const { return wet_ > 0.0f; }
+    float factor() const { return current_; }
+    int underruns() const { return underruns_; }
+
+private:
+    void rememberDry(const float* in, int frames);
+    void prime();
+    void feed(const float* in, int frames);
+    void compactFifo();
+    float fifoLevel() const;
+
+    std::unique_ptr<soundtouch::SoundTouch> stretch_;
+    int sampleRate_ = 48000;
+    int maxBlock_ = 512;
+    float current_ = 1;
+    float tempoSet_ = 1;
+    float wet_ = 0;
+    bool running_ = false;
+
+    std::vector<float> history_;  // ring of the last dry frames, for priming
+    int historyFrames_ = 0;
+    int historyPos_ = 0;
+
+    std::vector<float> fifo_;  // stretched frames not yet read by the resampler
+    int fifoCapacity_ = 0;
+    int fifoCount_ = 0;
+    double readPos_ = 0;
+    int targetLevel_ = 0;
+    float averageLevel_ = 0;
+
+    std::vector<float> receive_;  // SoundTouch output, before it enters the fifo
+    std::vector<float> wetBlock_;
+    Biquad antiAlias_[2];
+    int underruns_ = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,93 @@
+#include "platform/audio/Reverb.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine {
+namespace {
+// Delay lengths in samples at 44.1 kHz (Freeverb's tuning), scaled to the output rate.
+constexpr int kCombTuning[8] = {1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617};
+constexpr int kAllpassTuning[4] = {556, 441, 341, 225};
+constexpr int kStereoSpread = 23;
+constexpr float kInputGain = 0.015f;
+constexpr float kFeedback = 0.84f;   // room size
+constexpr float kDamp = 0.2f;
+constexpr float kAllpassFeedback = 0.5f;
+constexpr float kGlideSeconds = 0.03f;
+}  // namespace
+
+float Reverb::LevelFromMillibels(float millibels) {
+    if (!(millibels > -10000.0f)) return 0.0f;
+    return std::pow(10.0f, std::min(millibels, 2000.0f) / 2000.0f);
+}
+
+void Reverb::Prepare(int sampleRate) {
+    sampleRate_ = sampleRate;
+    const double scale = sampleRate / 44100.0;
+    for (int ch = 0; ch < 2; ++ch) {
+        const int spread = ch == 0 ? 0 : kStereoSpread;
+        for (int i = 0; i < 8; ++i)
+            combs_[ch][i].buffer.assign(static_cast<size_t>((kCombTuning[i] + spread) * scale), 0.0f);
+        for (int i = 0; i < 4; ++i)
+            allpasses_[ch][i].buffer.assign(static_cast<size_t>((kAllpassTuning[i] + spread) * scale), 0.0f);
+    }
+    clear();
+    level_ = 0;
+    targetSeen_ = 0;
+}
+
+void Reverb::clear() {
+    for (auto& channel : combs_)
+        for (Comb& c : channel) {
+            std::fill(c.buffer.begin(), c.buffer.end(), 0.0f);
+            c.index = 0;
+            c.store = 0;
+        }
+    for (auto& channel : allpasses_)
+        for (Allpass& a : channel) {
+            std::fill(a.buffer.begin(), a.buffer.end(), 0.0f);
+            a.index = 0;
+        }
+    dirty_ = false;
+}
+
+void Reverb::Process(float* io, int frames, float targetLevel) {
+    targetSeen_ = targetLevel;
+    if (targetLevel == 0.0f && level_ == 0.0f) {
+        if (dirty_) clear();  // so that the next use starts without an old tail
+        return;
+    }
+    dirty_ = true;
+    const float glide = 1.0f - std::exp(-static_cast<float>(frames) / (kGlideSeconds * sampleRate_));
+    float end = level_ + (targetLevel - level_) * glide;
+    if (std::fabs(end - targetLevel) < 1e-5f) end = targetLevel;
+    const float step = (end - level_) / frames;
+    float level = level_;
+    for (int f = 0; f < frames; ++f) {
+        float* frame = io + 2 * f;
+        level += step;
+        const float input = (frame[0] + frame[1]) * kInputGain;
+        for (int ch = 0; ch < 2; ++ch) {
+            float out = 0;
+            for (Comb& c : combs_[ch]) {
+                float* slot = &c.buffer[static_cast<size_t>(c.index)];
+                const float y = *slot;
+                c.store = y * (1.0f - kDamp) + c.store * kDamp;
+                *slot = input + c.store * kFeedback;
+                if (++c.index == static_cast<int>(c.buffer.size())) c.index = 0;
+                out += y;
+            }
+            for (Allpass& a : allpasses_[ch]) {
+                float* slot = &a.buffer[static_cast<size_t>(a.index)];
+                const float delayed = *slot;
+                *slot = out + delayed * kAllpassFeedback;
+                out = delayed - out;
+                if (++a.index == static_cast<int>(a.buffer.size())) a.index = 0;
+            }
+            frame[ch] += level * out;
+        }
+    }
+    level_ = end;
+}
+
+}  // namespace engine

@@ -1,0 +1,40 @@
+#pragma once
+// A mixer group's reverb ("Reverb"): a Schroeder-Moorer network in the Freeverb layout (eight
+// damped combs and four all-passes per channel). Its delay lines are allocated in Prepare; at
+// level 0 it leaves the path and costs nothing.
+
+#include <vector>
+
+namespace engine {
+
+class Reverb {
+public:
+    void Prepare(int sampleRate);
+    // Adds the reverb of the block to it at the given linear level (glides from the last one).
+    void Process(float* io, int frames, float targetLevel);
+    bool inPath() const { return level_ > 0.0f || targetSeen_ > 0.0f; }
+
+    // Level in millibels to a linear gain; -10000 and below is silence.
+    static float LevelFromMillibels(float millibels);
+
+private:
+    struct Comb {
+        std::vector<float> buffer;
+        int index = 0;
+        float store = 0;
+    };
+    struct Allpass {
+        std::vector<float> buffer;
+        int index = 0;
+    };
+    void clear();
+
+    Comb combs_[2][8];
+    Allpass allpasses_[2][4];
+    int sampleRate_ = 48000;
+    float level_ = 0;
+    float targetSeen_ = 0;
+    bool dirty_ = false;
+};
+
+}  // namespace engine
