@@ -1,0 +1,122 @@
+#include "Loudness.h"
+
+#include <ebur128.h>
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <stdexcept>
+
+namespace loopgen {
+
+LoudnessFigures Loudness::measure(const Stereo& signal, bool truePeak)
+{
+    const int mode = EBUR128_MODE_I | (truePeak ? EBUR128_MODE_TRUE_PEAK : 0);
+    ebur128_state* state = ebur128_init(2, SAMPLE_RATE, mode);
+    if (!state)
+        throw std::runtime_error("cannot start a loudness measurement");
+    std::vector<float> interleaved(signal.frames() * 2);
+    for (std::size_t i = 0; i < signal.frames(); ++i) {
+        interleaved[2 * i] = signal.left[i];
+        interleaved[2 * i + 1] = signal.right[i];
+    }
+    ebur128_add_frames_float(state, interleaved.data(), signal.frames());
+    LoudnessFigures f;
+    double lufs = 0.0;
+    if (ebur128_loudness_global(state, &lufs) == EBUR128_SUCCESS && std::isfinite(lufs))
+        f.integrated = lufs;
+    if (truePeak) {
+        double peak = 0.0;
+        for (unsigned c = 0; c < 2; ++c) {
+            double p = 0.0;
+            ebur128_true_peak(state, c, &p);
+            peak = std::max(peak, p);
+        }
+        f.truePeak = gainToDb(peak);
+    }
+    ebur128_destroy(&state);
+    return f;
+}
+
+void Loudness::limit(Stereo& loop, double ceiling)
+{
+    const long n = static_cast<long>(loop.frames());
+    if (n == 0)
+        return;
+    constexpr long W = 48;  // 1 ms look-ahead and attack
+    auto wrap = [n](long i) { return static_cast<std::size_t>(((i % n) + n) % n); };
+    std::vector<double> required(static_cast<std::size_t>(n));
+    for (long i = 0; i < n; ++i) {
+        const double p = std::max(std::fabs(loop.left[wrap(i)]), std::fabs(loop.right[wrap(i)]));
+        required[wrap(i)] = p > ceiling ? ceiling / p : 1.0;
+    }
+    // Minimum over [i-W, i+W], then its mean over the same span: the gain is down by the time
+    // the peak arrives and moves smoothly.
+    std::vector<double> minimum(static_cast<std::size_t>(n));
+    std::deque<long> window;
+    for (long i = -2 * W; i < n; ++i) {
+        const long incoming = i + W;
+        while (!window.empty() && required[wrap(window.back())] >= required[wrap(incoming)])
+            window.pop_back();
+        window.push_back(incoming);
+        while (window.front() < i - W)
+            window.pop_front();
+        if (i >= 0)
+            minimum[wrap(i)] = required[wrap(window.front())];
+    }
+    std::vector<double> prefix(static_cast<std::size_t>(n + 1), 0.0);
+    for (long i = 0; i < n; ++i)
+        prefix[static_cast<std::size_t>(i + 1)] = prefix[static_cast<std::size_t>(i)] + minimum[wrap(i)];
+    auto sum = [&](long a, long b) {  // sum of minimum over [a, b), any integers with b - a <= n
+        auto upTo = [&](long k) {
+            const long q = k >= 0 ? k / n : -((-k + n - 1) / n);
+            const long r = k - q * n;
+            return static_cast<double>(q) * prefix[static_cast<std::size_t>(n)] + prefix[static_cast<std::size_t>(r)];
+        };
+        return upTo(b) - upTo(a);
+    };
+    std::vector<double> gain(static_cast<std::size_t>(n));
+    for (long i = 0; i < n; ++i)
+        gain[wrap(i)] = sum(i - W, i + W + 1) / static_cast<double>(2 * W + 1);
+    // Release: the gain recovers over about 80 ms; two passes make it periodic.
+    const double release = 1.0 - std::exp(-1.0 / (0.08 * SAMPLE_RATE));
+    double g = 1.0;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (long i = 0; i < n; ++i) {
+            const double target = gain[wrap(i)];
+            g = target < g ? target : g + (target - g) * release;
+            if (pass == 1) {
+                loop.left[wrap(i)] *= static_cast<float>(g);
+                loop.right[wrap(i)] *= static_cast<float>(g);
+            }
+        }
+    }
+}
+
+LoudnessFigures Loudness::normalise(Stereo& loop, double targetLufs, double ceilingDbtp)
+{
+    const Stereo source = loop;
+    const LoudnessFigures start = measure(source, false);
+    if (start.integrated < -100.0)
+        throw std::runtime_error("the loop is silent");
+    double gainDb = targetLufs - start.integrated;
+    double limitDb = ceilingDbtp - 0.5;
+    const double margin = 0.05;
+    LoudnessFigures f;
+    for (int attempt = 0; attempt < 12; ++attempt) {
+        loop = source;
+        loop.scale(static_cast<float>(dbToGain(gainDb)));
+        limit(loop, dbToGain(limitDb));
+        f = measure(loop, true);
+        const bool loudEnough = std::fabs(f.integrated - targetLufs) < 0.05;
+        const bool peakOk = f.truePeak <= ceilingDbtp - margin;
+        if (loudEnough && peakOk)
+            break;
+        if (!peakOk)
+            limitDb -= f.truePeak - (ceilingDbtp - margin) + 0.05;
+        gainDb += targetLufs - f.integrated;
+    }
+    return f;
+}
+
+}  // namespace loopgen

@@ -1,0 +1,24 @@
+#pragma once
+// Loudness (EBU R 128, via libebur128) and the level stage that brings a loop to its target.
+#include "Audio.h"
+
+namespace loopgen {
+
+struct LoudnessFigures {
+    double integrated = -1e9;  // LUFS; very low when silent
+    double truePeak = -1e9;    // dBTP
+};
+
+class Loudness {
+public:
+    static LoudnessFigures measure(const Stereo& signal, bool truePeak);
+
+    // Scales the loop to `targetLufs` with its true peak at most `ceilingDbtp`, limiting the
+    // peaks as gently as it takes. The loop is treated as periodic.
+    static LoudnessFigures normalise(Stereo& loop, double targetLufs, double ceilingDbtp);
+
+    // Look-ahead peak limiter on a periodic signal: sample peaks stay at or below `ceiling`.
+    static void limit(Stereo& loop, double ceiling);
+};
+
+}  // namespace loopgen
