@@ -3,7 +3,9 @@
 // on an off-screen surface; the same drawing code serves both, so any frame can be read back or
 // saved as PNG. All positions are screen space (pixels, origin bottom-left, y up).
 //
-//   auto renderer = engine::Renderer::CreateHeadless(1920, 1080, {.assetRoots = {assetsDir}});
+//   engine::RendererOptions options;
+//   options.assetRoots = {assetsDir};
+//   auto renderer = engine::Renderer::CreateHeadless(1920, 1080, options);
 //   renderer->BeginFrame(engine::Color::Black());
 //   const engine::Sprite* knob = renderer->sprites().Get("knob");
 //   renderer->DrawSprite(knob, engine::Quad::FromRect({100, 100, 64, 64}, {0.5f, 0.5f}, -30));

@@ -40,6 +40,9 @@ public:
     // The window's size in SDL's event units (points) and its drawable size in pixels.
     void SetSizes(int windowWidth, int windowHeight, int pixelWidth, int pixelHeight);
 
+    // A summary to pass to Translate for each event of one pump: nothing happened yet, the
+    // current size, focus and pause state.
+    WindowEvents Begin() const;
     void Translate(const SDL_Event& event, WindowEventSink& sink, WindowEvents& out);
     // Ends every pointer that is down (focus lost, window hidden): they get Cancel.
     void CancelAll(WindowEventSink& sink);
@@ -52,6 +55,8 @@ private:
     Vector2 fromNormalised(float x, float y) const;  // 0..1, y down -> pixels, y up
     int fingerFor(std::int64_t sdlFinger, bool create);
     void releaseFinger(std::int64_t sdlFinger);
+    void setFocused(bool focused, WindowEventSink& sink, WindowEvents& out);
+    void setPaused(bool paused, WindowEventSink& sink, WindowEvents& out);
 
     struct Finger {
         std::int64_t sdlId;
@@ -62,6 +67,8 @@ private:
     int windowHeight_ = 1;
     int pixelWidth_ = 1;
     int pixelHeight_ = 1;
+    bool focused_ = true;
+    bool paused_ = false;
     bool mouseDown_ = false;
     Vector2 mouseLast_;
     std::vector<Finger> fingers_;

@@ -1,0 +1,446 @@
+#include "platform/render/Renderer.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "platform/render/RenderLog.h"
+#include "platform/render/SpriteTextureCache.h"
+#include "platform/render/TextRunCache.h"
+
+namespace engine {
+
+namespace {
+
+constexpr float kPi = 3.14159265358979323846f;
+constexpr int kMaxFanPoints = 8;  // start, end and up to five corners between them
+
+SDL_Color toSdl(Color c) {
+    auto channel = [](float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+    return {channel(c.r), channel(c.g), channel(c.b), channel(c.a)};
+}
+
+struct UV {
+    float u;
+    float v;
+};
+
+// The polygon (in the quad's local u, v) that a fill leaves visible; a convex fan around
+// points[0] for radial fills, a rectangle otherwise. Returns the number of points (0: nothing).
+int fillPolygon(const Fill& fill, std::array<UV, kMaxFanPoints + 1>& points) {
+    const float amount = std::clamp(fill.amount, 0.0f, 1.0f);
+    if (fill.method == FillMethod::None || amount >= 1.0f) {
+        points[0] = {0, 0};
+        points[1] = {1, 0};
+        points[2] = {1, 1};
+        points[3] = {0, 1};
+        return 4;
+    }
+    if (amount <= 0.0f) return 0;
+    float u0 = 0, u1 = 1, v0 = 0, v1 = 1;
+    switch (fill.method) {
+        case FillMethod::Horizontal:
+            if (fill.origin == FillOrigin::Right) u0 = 1 - amount;
+            else u1 = amount;
+            break;
+        case FillMethod::Vertical:
+            if (fill.origin == FillOrigin::Top) v0 = 1 - amount;
+            else v1 = amount;
+            break;
+        case FillMethod::Radial360: {
+            // Angles in the quad's local space, counter-clockwise from the right (+u).
+            float start = 0;
+            switch (fill.origin) {
+                case FillOrigin::Right: start = 0; break;
+                case FillOrigin::Top: start = 0.5f * kPi; break;
+                case FillOrigin::Left: start = kPi; break;
+                case FillOrigin::Bottom: start = 1.5f * kPi; break;
+            }
+            const float sweep = amount * 2 * kPi * (fill.clockwise ? -1.0f : 1.0f);
+            auto boundary = [](float angle) {
+                const float dx = std::cos(angle), dy = std::sin(angle);
+                const float t = 0.5f / std::max(std::fabs(dx), std::fabs(dy));
+                return UV{0.5f + t * dx, 0.5f + t * dy};
+            };
+            int n = 0;
+            points[n++] = {0.5f, 0.5f};
+            points[n++] = boundary(start);
+            // Corners sit at odd multiples of 45 degrees; add each one the sweep passes.
+            const float quarter = 0.5f * kPi;
+            if (sweep > 0) {
+                float corner = (std::floor((start - 0.25f * kPi) / quarter) + 1) * quarter + 0.25f * kPi;
+                for (; corner < start + sweep && n < kMaxFanPoints; corner += quarter) points[n++] = boundary(corner);
+            } else {
+                float corner = (std::ceil((start - 0.25f * kPi) / quarter) - 1) * quarter + 0.25f * kPi;
+                for (; corner > start + sweep && n < kMaxFanPoints; corner -= quarter) points[n++] = boundary(corner);
+            }
+            points[n++] = boundary(start + sweep);
+            return n;
+        }
+        case FillMethod::None:
+            break;
+    }
+    points[0] = {u0, v0};
+    points[1] = {u1, v0};
+    points[2] = {u1, v1};
+    points[3] = {u0, v1};
+    return 4;
+}
+
+}  // namespace
+
+std::unique_ptr<Renderer> Renderer::CreateHeadless(int width, int height, RendererOptions options) {
+    width = std::max(1, width);
+    height = std::max(1, height);
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!surface) {
+        renderlog::Error(std::string("off-screen surface: ") + SDL_GetError());
+        return nullptr;
+    }
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+    if (!renderer) {
+        renderlog::Error(std::string("software renderer: ") + SDL_GetError());
+        SDL_FreeSurface(surface);
+        return nullptr;
+    }
+    return std::unique_ptr<Renderer>(new Renderer(renderer, surface, std::move(options)));
+}
+
+std::unique_ptr<Renderer> Renderer::CreateForWindow(SDL_Window* window, bool vsync, RendererOptions options) {
+    Uint32 flags = SDL_RENDERER_ACCELERATED | (vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, flags);
+    if (!renderer) {
+        renderlog::Debug(std::string("no accelerated renderer (") + SDL_GetError() + "), using software");
+        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (!renderer) {
+        renderlog::Error(std::string("renderer: ") + SDL_GetError());
+        return nullptr;
+    }
+    return std::unique_ptr<Renderer>(new Renderer(renderer, nullptr, std::move(options)));
+}
+
+Renderer::Renderer(SDL_Renderer* renderer, SDL_Surface* surface, RendererOptions options)
+    : renderer_(renderer), surface_(surface), options_(std::move(options)) {
+    sprites_ = options_.spriteResolver ? std::make_unique<SpriteLibrary>(options_.spriteResolver)
+                                       : std::make_unique<SpriteLibrary>(options_.assetRoots);
+    fonts_ = std::make_unique<FontLibrary>(options_.fontFaces.empty() ? FontLibrary::FindSystemFaces()
+                                                                      : options_.fontFaces);
+    layouter_ = std::make_unique<TextLayouter>(*fonts_, options_.textLayoutCacheCapacity);
+    SDL_RendererInfo info{};
+    int maxSide = 4096;
+    if (SDL_GetRendererInfo(renderer_, &info) == 0 && info.max_texture_width > 0) {
+        maxSide = std::min({maxSide, info.max_texture_width, info.max_texture_height});
+    }
+    spriteTextures_ = std::make_unique<SpriteTextureCache>(renderer_, maxSide);
+    textRuns_ = std::make_unique<TextRunCache>(renderer_, *fonts_, options_.textRunCacheCapacity);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    refreshSize();
+}
+
+Renderer::~Renderer() {
+    // Textures before their renderer, the renderer before its surface.
+    textRuns_.reset();
+    spriteTextures_.reset();
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (surface_) SDL_FreeSurface(surface_);
+}
+
+void Renderer::refreshSize() {
+    if (surface_) {
+        width_ = surface_->w;
+        height_ = surface_->h;
+    } else if (SDL_GetRendererOutputSize(renderer_, &width_, &height_) != 0) {
+        width_ = height_ = 1;
+    }
+}
+
+void Renderer::Resize(int width, int height) {
+    if (!surface_) {
+        refreshSize();
+        return;
+    }
+    width = std::max(1, width);
+    height = std::max(1, height);
+    if (width == surface_->w && height == surface_->h) return;
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!surface) {
+        renderlog::Error(std::string("off-screen surface: ") + SDL_GetError());
+        return;
+    }
+    // A software renderer is bound to its surface: textures belong to it and go with it.
+    textRuns_->Clear();
+    spriteTextures_->Clear();
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+    if (!renderer) {
+        renderlog::Error(std::string("software renderer: ") + SDL_GetError());
+        SDL_FreeSurface(surface);
+        return;
+    }
+    SDL_DestroyRenderer(renderer_);
+    SDL_FreeSurface(surface_);
+    renderer_ = renderer;
+    surface_ = surface;
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    spriteTextures_ = std::make_unique<SpriteTextureCache>(renderer_);
+    textRuns_ = std::make_unique<TextRunCache>(renderer_, *fonts_, options_.textRunCacheCapacity);
+    refreshSize();
+}
+
+void Renderer::DropTextures() {
+    textRuns_->Clear();
+    spriteTextures_->Clear();
+}
+
+void Renderer::BeginFrame(Color clear) {
+    refreshSize();
+    clips_.clear();
+    applyClip();
+    Clear(clear);
+}
+
+void Renderer::Clear(Color color) {
+    const SDL_Color c = toSdl(color);
+    SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+    SDL_RenderClear(renderer_);
+}
+
+void Renderer::EndFrame() {
+    if (!surface_) SDL_RenderPresent(renderer_);
+}
+
+// --- clipping ---------------------------------------------------------------------------------
+
+void Renderer::PushClip(const ScreenRect& rect) {
+    ScreenRect r = rect;
+    if (!clips_.empty()) {
+        const ScreenRect& top = clips_.back();
+        const float x0 = std::max(r.x, top.x), y0 = std::max(r.y, top.y);
+        const float x1 = std::min(r.xMax(), top.xMax()), y1 = std::min(r.yMax(), top.yMax());
+        r = {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+    }
+    clips_.push_back(r);
+    applyClip();
+}
+
+void Renderer::PopClip() {
+    if (!clips_.empty()) clips_.pop_back();
+    applyClip();
+}
+
+void Renderer::applyClip() {
+    if (clips_.empty()) {
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        return;
+    }
+    const ScreenRect& r = clips_.back();
+    const int x0 = static_cast<int>(std::floor(r.x));
+    const int x1 = static_cast<int>(std::ceil(r.xMax()));
+    const int top = height_ - static_cast<int>(std::ceil(r.yMax()));
+    const int bottom = height_ - static_cast<int>(std::floor(r.y));
+    SDL_Rect clip{x0, top, std::max(0, x1 - x0), std::max(0, bottom - top)};
+    SDL_RenderSetClipRect(renderer_, &clip);
+}
+
+// --- drawing ----------------------------------------------------------------------------------
+
+void Renderer::drawQuad(SDL_Texture* texture, const Quad& quad, Color color, const Fill& fill) {
+    if (color.a <= 0.0f) return;
+    if (!clips_.empty() && (clips_.back().width <= 0 || clips_.back().height <= 0)) return;
+    const SDL_Color c = toSdl(color);
+    const float h = static_cast<float>(height_);
+
+    const bool whole = fill.method == FillMethod::None || fill.amount >= 1.0f;
+    if (quad.IsAxisAligned() && (whole || (!texture && fill.method != FillMethod::Radial360))) {
+        // Plain rectangles take SDL's direct paths: much cheaper than triangles in software.
+        float u0 = 0, u1 = 1, v0 = 0, v1 = 1;
+        if (!whole) {
+            const float a = std::clamp(fill.amount, 0.0f, 1.0f);
+            if (fill.method == FillMethod::Horizontal) {
+                if (fill.origin == FillOrigin::Right) u0 = 1 - a;
+                else u1 = a;
+            } else {
+                if (fill.origin == FillOrigin::Top) v0 = 1 - a;
+                else v1 = a;
+            }
+        }
+        const float w = quad.bottomRight.x - quad.bottomLeft.x;
+        const float qh = quad.topLeft.y - quad.bottomLeft.y;
+        SDL_FRect dst{quad.bottomLeft.x + u0 * w, h - (quad.bottomLeft.y + v1 * qh), (u1 - u0) * w, (v1 - v0) * qh};
+        if (dst.w <= 0 || dst.h <= 0) return;
+        ++drawCalls_;
+        if (texture) {
+            SDL_SetTextureColorMod(texture, c.r, c.g, c.b);
+            SDL_SetTextureAlphaMod(texture, c.a);
+            SDL_RenderCopyF(renderer_, texture, nullptr, &dst);
+        } else {
+            SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+            SDL_RenderFillRectF(renderer_, &dst);
+        }
+        return;
+    }
+
+    std::array<UV, kMaxFanPoints + 1> poly{};
+    const int n = fillPolygon(fill, poly);
+    if (n < 3) return;
+    // A fan around the first point (for a rectangle, its two triangles). Every triangle gets
+    // vertices of its own: SDL 2.26's software renderer reads two triangles that share an edge
+    // as a rectangle to copy and gets it wrong when that rectangle is turned (mirrored at 90
+    // degrees, a white box at 45).
+    std::array<SDL_Vertex, 3 * kMaxFanPoints> vertices{};
+    std::array<int, 3 * kMaxFanPoints> indices{};
+    int count = 0;
+    auto vertex = [&](int i) {
+        const Vector2 p = quad.PointAt(poly[i].u, poly[i].v);
+        SDL_Vertex& out = vertices[count];
+        out.position = {p.x, h - p.y};
+        out.color = c;
+        out.tex_coord = {poly[i].u, 1.0f - poly[i].v};  // textures run top to bottom
+        indices[count] = count;
+        ++count;
+    };
+    for (int i = 1; i + 1 < n; ++i) {
+        vertex(0);
+        vertex(i);
+        vertex(i + 1);
+    }
+    if (texture) {
+        // The vertex colour carries the tint here; a copy's leftover modulation must not add to it.
+        SDL_SetTextureColorMod(texture, 255, 255, 255);
+        SDL_SetTextureAlphaMod(texture, 255);
+    }
+    ++drawCalls_;
+    SDL_RenderGeometry(renderer_, texture, vertices.data(), count, indices.data(), count);
+}
+
+void Renderer::DrawRect(const Quad& quad, Color color, const Fill& fill) { drawQuad(nullptr, quad, color, fill); }
+
+void Renderer::DrawRect(const ScreenRect& rect, Color color, const Fill& fill) {
+    drawQuad(nullptr, Quad::FromRect(rect), color, fill);
+}
+
+void Renderer::DrawSprite(const Sprite* sprite, const Quad& quad, Color tint, const Fill& fill) {
+    if (!sprite) {
+        if (options_.markMissingSprites) drawQuad(nullptr, quad, {1, 0, 1, 1}, fill);
+        return;
+    }
+    const float w = std::hypot(quad.bottomRight.x - quad.bottomLeft.x, quad.bottomRight.y - quad.bottomLeft.y);
+    const float qh = std::hypot(quad.topLeft.x - quad.bottomLeft.x, quad.topLeft.y - quad.bottomLeft.y);
+    if (w < 0.5f || qh < 0.5f) return;
+    SDL_Texture* texture = spriteTextures_->Get(*sprite, w, qh);
+    if (!texture) {
+        if (options_.markMissingSprites) drawQuad(nullptr, quad, {1, 0, 1, 1}, fill);
+        return;
+    }
+    drawQuad(texture, quad, tint, fill);
+}
+
+void Renderer::DrawSprite(const Sprite* sprite, const ScreenRect& rect, Color tint, const Fill& fill) {
+    DrawSprite(sprite, Quad::FromRect(rect), tint, fill);
+}
+
+void Renderer::PrepareSprite(const Sprite* sprite, int pixelWidth, int pixelHeight) {
+    if (sprite) spriteTextures_->Get(*sprite, static_cast<float>(pixelWidth), static_cast<float>(pixelHeight));
+}
+
+void Renderer::DrawText(const std::vector<TextSpan>& spans, const ScreenRect& box, const TextStyle& style, Color tint) {
+    DrawText(spans, Quad::FromRect(box), style, tint);
+}
+
+void Renderer::DrawText(const std::vector<TextSpan>& spans, const Quad& box, const TextStyle& style, Color tint) {
+    if (spans.empty()) return;
+    const bool aligned = box.IsAxisAligned();
+    const float w = std::hypot(box.bottomRight.x - box.bottomLeft.x, box.bottomRight.y - box.bottomLeft.y);
+    const float h = std::hypot(box.topLeft.x - box.bottomLeft.x, box.topLeft.y - box.bottomLeft.y);
+    if (w <= 0 || h <= 0) return;
+    // Rotated text is set in its own unrotated box at the origin, then carried onto the quad.
+    const ScreenRect local = aligned ? ScreenRect{box.bottomLeft.x, box.bottomLeft.y, w, h} : ScreenRect{0, 0, w, h};
+    const LaidOutText& text = layouter_->Get(spans, w, style);
+    for (const LaidOutText::Run& run : text.runs) {
+        if (run.blank) continue;
+        const TextRunCache::Run texture = textRuns_->Get(run.face, text.pixelSize, run.text);
+        if (!texture.texture) continue;
+        ScreenRect r = TextLayouter::Place(text, run, local, style);
+        r.y = r.yMax() - static_cast<float>(texture.height);  // the texture's own size: never stretched
+        r.width = static_cast<float>(texture.width);
+        r.height = static_cast<float>(texture.height);
+        const Color color = spans[static_cast<std::size_t>(run.span)].color * tint;
+        Quad q;
+        if (aligned) {
+            q = {{r.x, r.y}, {r.x, r.yMax()}, {r.xMax(), r.yMax()}, {r.xMax(), r.y}};
+        } else {
+            q.bottomLeft = box.PointAt(r.x / w, r.y / h);
+            q.topLeft = box.PointAt(r.x / w, r.yMax() / h);
+            q.topRight = box.PointAt(r.xMax() / w, r.yMax() / h);
+            q.bottomRight = box.PointAt(r.xMax() / w, r.y / h);
+        }
+        drawQuad(texture.texture, q, color, {});
+    }
+}
+
+TextLayout Renderer::LayoutText(const std::vector<TextSpan>& spans, const ScreenRect& box, const TextStyle& style) {
+    return layouter_->Layout(spans, box, style);
+}
+
+SDL_Texture* Renderer::TextRunTexture(int face, int pixelSize, const std::string& text) {
+    return textRuns_->Get(face, pixelSize, text).texture;
+}
+
+// --- reading back -----------------------------------------------------------------------------
+
+PixelBuffer Renderer::ReadPixels() {
+    PixelBuffer out;
+    out.width = width_;
+    out.height = height_;
+    out.pixels.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_));
+    // Clipping would limit the read as well.
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    const int rc = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, out.pixels.data(), width_ * 4);
+    applyClip();
+    if (rc != 0) {
+        renderlog::Error(std::string("reading the frame back: ") + SDL_GetError());
+        return {};
+    }
+    return out;
+}
+
+bool Renderer::SaveScreenshot(const std::string& path) {
+    PixelBuffer frame = ReadPixels();
+    if (frame.pixels.empty()) return false;
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(frame.pixels.data(), frame.width, frame.height, 32,
+                                                              frame.width * 4, SDL_PIXELFORMAT_RGBA32);
+    if (!surface) {
+        renderlog::Error(std::string("screenshot surface: ") + SDL_GetError());
+        return false;
+    }
+    const bool ok = IMG_SavePNG(surface, path.c_str()) == 0;
+    SDL_FreeSurface(surface);
+    if (!ok) renderlog::Error("screenshot not saved to " + path + ": " + IMG_GetError());
+    return ok;
+}
+
+// --- statistics -------------------------------------------------------------------------------
+
+Renderer::Stats Renderer::stats() const {
+    Stats s;
+    s.textRunHits = textRuns_->hits();
+    s.textRunMisses = textRuns_->misses();
+    s.layoutHits = layouter_->stats().hits;
+    s.layoutMisses = layouter_->stats().misses;
+    s.spriteRasterisations = spriteTextures_->rasterisations();
+    s.spriteTextureHits = spriteTextures_->hits();
+    s.drawCalls = drawCalls_;
+    return s;
+}
+
+void Renderer::ResetStats() {
+    textRuns_->ResetStats();
+    layouter_->ResetStats();
+    spriteTextures_->ResetStats();
+    drawCalls_ = 0;
+}
+
+}  // namespace engine

@@ -1,0 +1,99 @@
+#include "platform/render/SpriteTextureCache.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/render/RenderLog.h"
+
+namespace engine {
+
+SpriteTextureCache::SpriteTextureCache(SDL_Renderer* renderer, int maxTextureSide)
+    : renderer_(renderer), maxSide_(std::max(32, maxTextureSide)) {}
+
+SpriteTextureCache::~SpriteTextureCache() { Clear(); }
+
+void SpriteTextureCache::Clear() {
+    for (auto& sprite : entries_) {
+        for (Entry& e : sprite.second) {
+            if (e.texture) SDL_DestroyTexture(e.texture);
+        }
+    }
+    entries_.clear();
+}
+
+int SpriteTextureCache::Bucket(float pixels, int maxSide) {
+    const int needed = std::max(1, static_cast<int>(std::ceil(pixels - 0.01f)));
+    // Fine steps for small sprites, coarser ones for large: at most ~25% (usually far less) extra.
+    int step = 32;
+    if (needed > 1024) step = 256;
+    else if (needed > 512) step = 128;
+    else if (needed > 256) step = 64;
+    const int side = (needed + step - 1) / step * step;
+    return std::min(side, maxSide);
+}
+
+SDL_Texture* SpriteTextureCache::Get(const Sprite& sprite, float pixelWidth, float pixelHeight) {
+    int side = 0;
+    if (sprite.format() == Sprite::Format::Svg) {
+        // Cover the drawn size in both directions, then bucket the longer side.
+        const float scale = std::max(std::fabs(pixelWidth) / float(std::max(1, sprite.nativeWidth())),
+                                     std::fabs(pixelHeight) / float(std::max(1, sprite.nativeHeight())));
+        const float longer = scale * float(std::max(sprite.nativeWidth(), sprite.nativeHeight()));
+        side = Bucket(longer, maxSide_);
+    }
+    std::vector<Entry>& sizes = entries_[sprite.id()];
+    ++clock_;
+    for (Entry& e : sizes) {
+        if (e.side == side) {
+            e.lastUse = clock_;
+            if (!e.failed) ++hits_;
+            return e.texture;
+        }
+    }
+    if (sizes.size() >= static_cast<std::size_t>(kSizesPerSprite)) {
+        auto oldest = std::min_element(sizes.begin(), sizes.end(),
+                                       [](const Entry& a, const Entry& b) { return a.lastUse < b.lastUse; });
+        if (oldest->texture) SDL_DestroyTexture(oldest->texture);
+        sizes.erase(oldest);
+    }
+    Entry entry;
+    entry.side = side;
+    entry.lastUse = clock_;
+    entry.texture = rasterise(sprite, side);
+    entry.failed = entry.texture == nullptr;
+    sizes.push_back(entry);
+    return entry.texture;
+}
+
+SDL_Texture* SpriteTextureCache::rasterise(const Sprite& sprite, int side) {
+    const std::vector<unsigned char>& bytes = sprite.bytes();
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    if (!rw) return nullptr;
+    SDL_Surface* surface = nullptr;
+    if (sprite.format() == Sprite::Format::Svg) {
+        const bool wide = sprite.nativeWidth() >= sprite.nativeHeight();
+        surface = IMG_LoadSizedSVG_RW(rw, wide ? side : 0, wide ? 0 : side);
+    } else {
+        surface = IMG_LoadPNG_RW(rw);
+    }
+    SDL_RWclose(rw);
+    ++rasterisations_;
+    if (!surface) {
+        renderlog::Error("sprite \"" + sprite.name() + "\" can't be rasterised: " + IMG_GetError());
+        return nullptr;
+    }
+    SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer_, surface);
+    SDL_FreeSurface(surface);
+    if (!texture) {
+        renderlog::Error("sprite \"" + sprite.name() + "\" texture: " + SDL_GetError());
+        return nullptr;
+    }
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+    return texture;
+}
+
+}  // namespace engine

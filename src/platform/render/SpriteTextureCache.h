@@ -1,0 +1,55 @@
+#pragma once
+// Textures rasterised from sprites, per renderer. An SVG is rasterised at a bucketed size (its
+// longer side rounded up to a step), so a sprite that grows in a tween is rasterised a few
+// times, not every frame; a sprite keeps its few most recently used sizes. A PNG has one
+// texture at its own size, scaled when drawn.
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/render/SpriteLibrary.h"
+
+struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace engine {
+
+class SpriteTextureCache {
+public:
+    explicit SpriteTextureCache(SDL_Renderer* renderer, int maxTextureSide = 4096);
+    ~SpriteTextureCache();
+    SpriteTextureCache(const SpriteTextureCache&) = delete;
+    SpriteTextureCache& operator=(const SpriteTextureCache&) = delete;
+
+    // A texture good for drawing `sprite` at about this pixel size; nullptr if it can't be made.
+    SDL_Texture* Get(const Sprite& sprite, float pixelWidth, float pixelHeight);
+    void Clear();
+
+    // The rasterised length of a sprite's longer side for a drawn length.
+    static int Bucket(float pixels, int maxSide);
+
+    std::uint64_t rasterisations() const { return rasterisations_; }
+    std::uint64_t hits() const { return hits_; }
+    void ResetStats() { rasterisations_ = hits_ = 0; }
+
+    static constexpr int kSizesPerSprite = 4;
+
+private:
+    struct Entry {
+        int side = 0;  // bucketed longer side; 0 for a PNG's single texture
+        SDL_Texture* texture = nullptr;
+        std::uint64_t lastUse = 0;
+        bool failed = false;
+    };
+    SDL_Texture* rasterise(const Sprite& sprite, int side);
+
+    SDL_Renderer* renderer_;
+    int maxSide_;
+    std::unordered_map<std::uint64_t, std::vector<Entry>> entries_;  // by sprite id
+    std::uint64_t clock_ = 0;
+    std::uint64_t rasterisations_ = 0;
+    std::uint64_t hits_ = 0;
+};
+
+}  // namespace engine

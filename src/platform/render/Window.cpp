@@ -1,0 +1,77 @@
+#include "platform/render/Window.h"
+
+#include <SDL.h>
+
+#include "platform/render/RenderLog.h"
+
+namespace engine {
+
+std::unique_ptr<Window> Window::Open(const WindowOptions& options) {
+    std::unique_ptr<Window> window(new Window());
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) {
+        // Touches come as fingers and the mouse as finger 0: neither is to be mirrored as the other.
+        SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            renderlog::Error(std::string("video can't start: ") + SDL_GetError());
+            return nullptr;
+        }
+        window->ownsVideo_ = true;
+    }
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    window->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                       options.width, options.height, flags);
+    if (!window->window_) {
+        renderlog::Error(std::string("window can't open: ") + SDL_GetError());
+        return nullptr;
+    }
+    window->fullscreen_ = options.fullscreen;
+    window->renderer_ = Renderer::CreateForWindow(window->window_, options.vsync, options.renderer);
+    if (!window->renderer_) return nullptr;
+    window->updateScale();
+    return window;
+}
+
+Window::~Window() {
+    renderer_.reset();
+    if (window_) SDL_DestroyWindow(window_);
+    if (ownsVideo_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void Window::updateScale() {
+    int w = 1, h = 1;
+    SDL_GetWindowSize(window_, &w, &h);
+    renderer_->Resize(0, 0);  // re-reads the drawable size
+    translator_.SetSizes(w, h, renderer_->width(), renderer_->height());
+}
+
+void Window::SetFullscreen(bool on) {
+    if (on == fullscreen_) return;
+    if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+        renderlog::Error(std::string("full screen: ") + SDL_GetError());
+        return;
+    }
+    fullscreen_ = on;
+    updateScale();
+}
+
+WindowEvents Window::PumpEvents(WindowEventSink& sink) {
+    WindowEvents events = translator_.Begin();
+    const int oldWidth = renderer_->width();
+    const int oldHeight = renderer_->height();
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        const bool toggled = events.toggleFullscreen;
+        translator_.Translate(event, sink, events);
+        if (events.toggleFullscreen != toggled) SetFullscreen(!fullscreen_);
+        // Later events of the same pump must already be scaled with the new size.
+        if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) updateScale();
+        if (event.type == SDL_RENDER_DEVICE_RESET) renderer_->DropTextures();
+    }
+    events.width = renderer_->width();
+    events.height = renderer_->height();
+    events.resized = events.width != oldWidth || events.height != oldHeight;
+    return events;
+}
+
+}  // namespace engine

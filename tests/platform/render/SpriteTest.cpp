@@ -1,0 +1,131 @@
+// Sprites: lookup by name, intrinsic size, missing and unsafe names, PNGs, and rasterising
+// SVGs only once per size bucket.
+
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <filesystem>
+
+#include "RenderTestSupport.h"
+#include "platform/render/SpriteLibrary.h"
+#include "platform/render/SpriteTextureCache.h"
+
+using namespace engine;
+using namespace rendertest;
+
+namespace {
+
+TEST(SpriteLibraryTest, FindsSvgsAndKnowsTheirSize) {
+    SpriteLibrary library({"/nonexistent-root", FixturesDir()});
+    const Sprite* wide = library.Get("wide");
+    ASSERT_NE(wide, nullptr);
+    EXPECT_EQ(wide->format(), Sprite::Format::Svg);
+    EXPECT_EQ(wide->nativeWidth(), 200);
+    EXPECT_EQ(wide->nativeHeight(), 100);
+    EXPECT_FLOAT_EQ(wide->aspect(), 2.0f);
+    EXPECT_EQ(library.Get("wide"), wide);  // loaded once
+}
+
+TEST(SpriteLibraryTest, MissingBrokenAndUnsafeNamesGiveNothing) {
+    SpriteLibrary library({FixturesDir()});
+    for (const char* name : {"no-such-sprite", "broken", "../fixtures/sprites/white", "/etc/passwd", "", "a\\b"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(library.Get(name), nullptr);
+        EXPECT_FALSE(library.Has(name));
+    }
+    EXPECT_TRUE(SpriteLibrary::IsSafeName("ui/knob"));
+}
+
+TEST(SpriteLibraryTest, ResolverChoosesTheFile) {
+    SpriteLibrary library([](const std::string& name) {
+        return name == "alias" ? FixturesDir() + "/sprites/quadrants.svg" : std::string();
+    });
+    const Sprite* sprite = library.Get("alias");
+    ASSERT_NE(sprite, nullptr);
+    EXPECT_EQ(sprite->nativeWidth(), 64);
+    EXPECT_EQ(library.Get("quadrants"), nullptr);
+}
+
+TEST(SpriteLibraryTest, PngSpritesDrawToo) {
+    // A PNG made on the spot: left half red, right half blue.
+    const auto root = std::filesystem::temp_directory_path() / "qdj_render_png_sprites";
+    std::filesystem::create_directories(root / "sprites");
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 20, 10, 32, SDL_PIXELFORMAT_RGBA32);
+    ASSERT_NE(surface, nullptr);
+    SDL_Rect left{0, 0, 10, 10}, right{10, 0, 10, 10};
+    SDL_FillRect(surface, &left, SDL_MapRGBA(surface->format, 255, 0, 0, 255));
+    SDL_FillRect(surface, &right, SDL_MapRGBA(surface->format, 0, 0, 255, 255));
+    ASSERT_EQ(IMG_SavePNG(surface, (root / "sprites" / "halves.png").c_str()), 0);
+    SDL_FreeSurface(surface);
+
+    RendererOptions options;
+    options.assetRoots = {root.string()};
+    auto renderer = MakeRenderer(128, 128, options);
+    ASSERT_TRUE(renderer);
+    const Sprite* sprite = renderer->sprites().Get("halves");
+    ASSERT_NE(sprite, nullptr);
+    EXPECT_EQ(sprite->format(), Sprite::Format::Png);
+    EXPECT_EQ(sprite->nativeWidth(), 20);
+    EXPECT_EQ(sprite->nativeHeight(), 10);
+    renderer->BeginFrame(Color::Black());
+    renderer->DrawSprite(sprite, ScreenRect{0, 0, 128, 64});
+    PixelBuffer frame = renderer->ReadPixels();
+    EXPECT_TRUE(Near(frame.At(20, 32), kRed));
+    EXPECT_TRUE(Near(frame.At(108, 32), kBlue));
+    std::filesystem::remove_all(root);
+}
+
+TEST(SpriteLibraryTest, MissingSpriteDrawsNothingOrADebugBox) {
+    for (bool mark : {false, true}) {
+        RendererOptions options;
+        options.markMissingSprites = mark;
+        auto renderer = MakeRenderer(64, 64, options);
+        ASSERT_TRUE(renderer);
+        renderer->BeginFrame(Color::Black());
+        renderer->DrawSprite(renderer->sprites().Get("no-such-sprite"), ScreenRect{0, 0, 32, 32});
+        const Rgba8 p = renderer->ReadPixels().At(16, 16);
+        EXPECT_TRUE(Near(p, mark ? Rgba8{255, 0, 255, 255} : kBlack)) << mark;
+    }
+}
+
+TEST(SpriteTextureCacheTest, BucketsRoundUpInSteps) {
+    struct Case {
+        float pixels;
+        int bucket;
+    };
+    const Case cases[] = {{0.2f, 32}, {1, 32}, {32, 32}, {33, 64}, {100, 128}, {256, 256}, {257, 320},
+                          {600, 640}, {1080, 1280}, {1920, 2048}, {9000, 4096}};
+    for (const Case& c : cases) EXPECT_EQ(SpriteTextureCache::Bucket(c.pixels, 4096), c.bucket) << c.pixels;
+}
+
+TEST(SpriteTextureCacheTest, AGrowingSpriteIsRasterisedOncePerBucket) {
+    auto renderer = MakeRenderer(512, 512);
+    ASSERT_TRUE(renderer);
+    const Sprite* sprite = renderer->sprites().Get("quadrants");
+    ASSERT_NE(sprite, nullptr);
+    renderer->BeginFrame(Color::Black());
+    renderer->ResetStats();
+    for (int size = 100; size <= 128; ++size) renderer->DrawSprite(sprite, ScreenRect{0, 0, float(size), float(size)});
+    EXPECT_EQ(renderer->stats().spriteRasterisations, 1u);
+    renderer->DrawSprite(sprite, ScreenRect{0, 0, 300, 300});
+    renderer->DrawSprite(sprite, ScreenRect{0, 0, 110, 110});
+    EXPECT_EQ(renderer->stats().spriteRasterisations, 2u);
+    // A rotated draw of the same size needs no new raster.
+    renderer->DrawSprite(sprite, Quad::FromRect({0, 0, 120, 120}, {0.5f, 0.5f}, 33));
+    EXPECT_EQ(renderer->stats().spriteRasterisations, 2u);
+}
+
+TEST(SpriteTextureCacheTest, SharpAtTheDrawnSize) {
+    // Drawn large, the SVG is rasterised large: the quadrant border stays a crisp edge.
+    auto renderer = MakeRenderer(512, 512);
+    ASSERT_TRUE(renderer);
+    renderer->BeginFrame(Color::Black());
+    renderer->DrawSprite(renderer->sprites().Get("quadrants"), ScreenRect{0, 0, 512, 512});
+    PixelBuffer frame = renderer->ReadPixels();
+    EXPECT_TRUE(Near(frame.At(252, 300), kRed, 20));
+    EXPECT_TRUE(Near(frame.At(260, 300), kGreen, 20));
+}
+
+}  // namespace

@@ -1,0 +1,71 @@
+// Opens the real window (under a virtual X server in the tests), draws a few frames with
+// sprites and text, checks a frame landed, and closes on a quit request.
+
+#include <SDL.h>
+
+#include <cstdio>
+
+#include "platform/render/Window.h"
+
+namespace {
+
+struct CountingSink : engine::WindowEventSink {
+    int pointers = 0;
+    int backKeys = 0;
+    void OnPointer(const engine::PointerEvent&) override { ++pointers; }
+    void OnBackKey() override { ++backKeys; }
+};
+
+int fail(const char* what) {
+    std::fprintf(stderr, "window smoke test failed: %s\n", what);
+    return 1;
+}
+
+}  // namespace
+
+int main() {
+    engine::WindowOptions options;
+    options.width = 640;
+    options.height = 360;
+    options.renderer.assetRoots = {RENDER_FIXTURES};
+    auto window = engine::Window::Open(options);
+    if (!window) return fail("the window didn't open");
+    if (std::string(SDL_GetWindowTitle(window->sdlWindow())) != "Quorvix DJ") return fail("title");
+
+    CountingSink sink;
+    engine::Renderer& renderer = window->renderer();
+    const engine::Sprite* sprite = renderer.sprites().Get("quadrants");
+    if (!sprite) return fail("the test sprite is missing");
+    engine::TextStyle style;
+    style.fontSize = 24;
+    bool quit = false;
+    for (int frame = 0; frame < 10 && !quit; ++frame) {
+        if (frame == 8) {
+            SDL_Event e{};
+            e.type = SDL_QUIT;
+            SDL_PushEvent(&e);
+        }
+        const engine::WindowEvents events = window->PumpEvents(sink);
+        quit = events.quitRequested;
+        if (events.width <= 0 || events.height <= 0) return fail("no drawable size");
+        renderer.BeginFrame({0.1f, 0.1f, 0.2f, 1});
+        renderer.DrawSprite(sprite, engine::Quad::FromRect({20, 20, 128, 128}, {0.5f, 0.5f}, float(frame) * -10));
+        renderer.DrawRect(engine::ScreenRect{200, 20, 200, 20}, {0, 1, 0, 1},
+                          {engine::FillMethod::Horizontal, engine::FillOrigin::Left, float(frame) / 10});
+        renderer.DrawText({{"Quorvix DJ 你好 Привет", {1, 1, 1, 1}, ""}}, engine::ScreenRect{20, 200, 600, 40}, style);
+        if (frame == 5) {
+            const engine::PixelBuffer pixels = renderer.ReadPixels();
+            const engine::Rgba8 background = pixels.At(600, 340);
+            if (pixels.width != renderer.width() || background.b < 40) return fail("frame not read back");
+        }
+        renderer.EndFrame();
+    }
+    if (!quit) return fail("the quit request didn't arrive");
+    window->SetFullscreen(true);
+    window->PumpEvents(sink);
+    window->SetFullscreen(false);
+    window.reset();
+    SDL_Quit();
+    std::printf("window smoke test passed\n");
+    return 0;
+}
