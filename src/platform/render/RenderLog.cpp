@@ -1,18 +1,11 @@
 #include "platform/render/RenderLog.h"
 
-#include <cstdio>
+#include "platform/core/Log.h"
 
 namespace engine::renderlog {
 
-// Until the render layer links the engine's log, reports go to stderr.
-void Error(const std::string& message) { std::fprintf(stderr, "[render] error: %s\n", message.c_str()); }
+void Error(const std::string& message) { Log::Error("RENDER: " + message); }
 
-void Debug(const std::string& message) {
-#ifndef NDEBUG
-    std::fprintf(stderr, "[render] %s\n", message.c_str());
-#else
-    (void)message;
-#endif
-}
+void Debug(const std::string& message) { Log::Debug("RENDER: " + message); }
 
 }  // namespace engine::renderlog

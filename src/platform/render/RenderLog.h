@@ -1,5 +1,5 @@
 #pragma once
-// The render layer's only way to report: one place to switch to the engine's log.
+// The render layer's reports, all through here: the engine's log with a "RENDER: " prefix.
 
 #include <string>
 

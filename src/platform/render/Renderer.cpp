@@ -120,6 +120,11 @@ std::unique_ptr<Renderer> Renderer::CreateForWindow(SDL_Window* window, bool vsy
         renderlog::Error(std::string("renderer: ") + SDL_GetError());
         return nullptr;
     }
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) == 0) {
+        renderlog::Debug(std::string("window renderer: ") + info.name +
+                         ((info.flags & SDL_RENDERER_PRESENTVSYNC) ? ", vsync" : ", no vsync"));
+    }
     return std::unique_ptr<Renderer>(new Renderer(renderer, nullptr, std::move(options)));
 }
 

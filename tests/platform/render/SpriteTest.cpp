@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "RenderTestSupport.h"
+#include "platform/core/Log.h"
 #include "platform/render/SpriteLibrary.h"
 #include "platform/render/SpriteTextureCache.h"
 
@@ -36,6 +37,21 @@ TEST(SpriteLibraryTest, MissingBrokenAndUnsafeNamesGiveNothing) {
         EXPECT_FALSE(library.Has(name));
     }
     EXPECT_TRUE(SpriteLibrary::IsSafeName("ui/knob"));
+}
+
+TEST(SpriteLibraryTest, AMissingSpriteIsReportedOnceByName) {
+    LogCapture log;
+    auto renderer = MakeRenderer(64, 64);
+    ASSERT_TRUE(renderer);
+    renderer->BeginFrame(Color::Black());
+    for (int frame = 0; frame < 3; ++frame) {
+        renderer->DrawSprite(renderer->sprites().Get("knob_that_was_renamed"), ScreenRect{0, 0, 32, 32});
+    }
+    int mentions = 0;
+    for (const std::string& line : log.lines()) {
+        if (line.find("knob_that_was_renamed") != std::string::npos) ++mentions;
+    }
+    EXPECT_EQ(mentions, 1);
 }
 
 TEST(SpriteLibraryTest, ResolverChoosesTheFile) {

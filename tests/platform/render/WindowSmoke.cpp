@@ -9,13 +9,6 @@
 
 namespace {
 
-struct CountingSink : engine::WindowEventSink {
-    int pointers = 0;
-    int backKeys = 0;
-    void OnPointer(const engine::PointerEvent&) override { ++pointers; }
-    void OnBackKey() override { ++backKeys; }
-};
-
 int fail(const char* what) {
     std::fprintf(stderr, "window smoke test failed: %s\n", what);
     return 1;
@@ -32,7 +25,7 @@ int main() {
     if (!window) return fail("the window didn't open");
     if (std::string(SDL_GetWindowTitle(window->sdlWindow())) != "Quorvix DJ") return fail("title");
 
-    CountingSink sink;
+    engine::Input input;
     engine::Renderer& renderer = window->renderer();
     const engine::Sprite* sprite = renderer.sprites().Get("quadrants");
     if (!sprite) return fail("the test sprite is missing");
@@ -40,13 +33,31 @@ int main() {
     style.fontSize = 24;
     bool quit = false;
     for (int frame = 0; frame < 10 && !quit; ++frame) {
+        if (frame == 2) {
+            SDL_Event e{};
+            e.type = SDL_MOUSEBUTTONDOWN;
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.x = 100;
+            e.button.y = 50;
+            SDL_PushEvent(&e);
+        }
         if (frame == 8) {
             SDL_Event e{};
             e.type = SDL_QUIT;
             SDL_PushEvent(&e);
         }
-        const engine::WindowEvents events = window->PumpEvents(sink);
+        const engine::WindowEvents events = window->PumpEvents(input);
+        input.BeginFrame();
         quit = events.quitRequested;
+        if (frame == 2) {
+            // The mouse press reaches the engine's input as finger 0, in pixels with y up.
+            int w = 0, h = 0;
+            SDL_GetWindowSize(window->sdlWindow(), &w, &h);
+            const float scale = float(renderer.height()) / float(h);
+            if (input.touchCount() != 1 || input.touches()[0].fingerId != 0) return fail("mouse press not fed");
+            const engine::Vector2 p = input.touches()[0].position;
+            if (p.x != 100 * scale || p.y != float(renderer.height()) - 50 * scale) return fail("mouse position");
+        }
         if (events.width <= 0 || events.height <= 0) return fail("no drawable size");
         renderer.BeginFrame({0.1f, 0.1f, 0.2f, 1});
         renderer.DrawSprite(sprite, engine::Quad::FromRect({20, 20, 128, 128}, {0.5f, 0.5f}, float(frame) * -10));
@@ -62,7 +73,7 @@ int main() {
     }
     if (!quit) return fail("the quit request didn't arrive");
     window->SetFullscreen(true);
-    window->PumpEvents(sink);
+    window->PumpEvents(input);
     window->SetFullscreen(false);
     window.reset();
     SDL_Quit();
