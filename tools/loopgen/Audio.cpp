@@ -36,6 +36,18 @@ float Stereo::peak() const
     return p;
 }
 
+void Stereo::removeDc()
+{
+    for (std::vector<float>* channel : {&left, &right}) {
+        double sum = 0.0;
+        for (float v : *channel)
+            sum += v;
+        const auto mean = static_cast<float>(sum / static_cast<double>(std::max<std::size_t>(1, channel->size())));
+        for (float& v : *channel)
+            v -= mean;
+    }
+}
+
 double dbToGain(double db) { return std::pow(10.0, db / 20.0); }
 
 double gainToDb(double gain) { return 20.0 * std::log10(std::max(gain, 1e-12)); }

@@ -22,6 +22,8 @@ struct Stereo {
     void mix(const Stereo& other, float gain);
     void scale(float gain);
     float peak() const;
+    // Subtracts each channel's mean: for one period of a loop that is exactly its DC offset.
+    void removeDc();
 };
 
 double dbToGain(double db);

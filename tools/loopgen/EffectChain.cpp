@@ -193,6 +193,11 @@ void pump(Stereo& x, const std::vector<double>& args, double sixteenth)
 
 }  // namespace
 
+void EffectChain::highPass(Stereo& loop, double cutoffHz)
+{
+    filter(loop, Svf::Mode::High, {cutoffHz, 0.707});
+}
+
 void EffectChain::apply(const Section& s, double sixteenth, Stereo& x)
 {
     if (s.has("tape"))

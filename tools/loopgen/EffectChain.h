@@ -11,6 +11,9 @@ class EffectChain {
 public:
     // Reads: tape drive crush hpf lpf bpf lpf_lfo warp warp_rate delay reverb chop pump width pan.
     static void apply(const Section& settings, double sixteenthFrames, Stereo& loop);
+
+    // A periodic 12 dB/octave high-pass (for removing rumble and offsets below hearing).
+    static void highPass(Stereo& loop, double cutoffHz);
 };
 
 }  // namespace loopgen

@@ -156,7 +156,10 @@ const Stereo& LoopRenderer::part(const Section& s, const LoopContext& context)
     if (found != cache_.end())
         return found->second;
     Stereo audio = source(s, context);
+    // Some soundfont samples carry an offset; a pump or drive would turn it into thumps.
+    EffectChain::highPass(audio, 20.0);
     EffectChain::apply(s, static_cast<double>(genre_.barFrames()) / 16.0, audio);
+    audio.removeDc();
     const LoudnessFigures f = Loudness::measure(audio, false);
     if (f.integrated < -100.0)
         s.failSection("the part is silent in this loop");

@@ -102,8 +102,12 @@ LoudnessFigures Loudness::normalise(Stereo& loop, double targetLufs, double ceil
     double gainDb = targetLufs - start.integrated;
     double limitDb = ceilingDbtp - 0.5;
     const double margin = 0.05;
+    // Limiting makes loudness grow more slowly than gain: step by the measured slope (secant).
+    double slope = 1.0;
+    double lastGain = 0.0, lastLoudness = 0.0;
+    bool haveLast = false;
     LoudnessFigures f;
-    for (int attempt = 0; attempt < 12; ++attempt) {
+    for (int attempt = 0; attempt < 24; ++attempt) {
         loop = source;
         loop.scale(static_cast<float>(dbToGain(gainDb)));
         limit(loop, dbToGain(limitDb));
@@ -112,9 +116,17 @@ LoudnessFigures Loudness::normalise(Stereo& loop, double targetLufs, double ceil
         const bool peakOk = f.truePeak <= ceilingDbtp - margin;
         if (loudEnough && peakOk)
             break;
-        if (!peakOk)
+        if (!peakOk) {
             limitDb -= f.truePeak - (ceilingDbtp - margin) + 0.05;
-        gainDb += targetLufs - f.integrated;
+            haveLast = false;
+            continue;
+        }
+        if (haveLast && std::fabs(gainDb - lastGain) > 1e-6)
+            slope = std::clamp((f.integrated - lastLoudness) / (gainDb - lastGain), 0.1, 1.0);
+        lastGain = gainDb;
+        lastLoudness = f.integrated;
+        haveLast = true;
+        gainDb += (targetLufs - f.integrated) / slope;
     }
     return f;
 }

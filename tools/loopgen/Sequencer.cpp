@@ -123,6 +123,12 @@ std::vector<NoteEvent> Sequencer::events(const Section& part) const
     const std::vector<Token> tokens = melodic ? noteTokens(part) : hitTokens(part);
     if (tokens.empty())
         part.failSection("a part needs 'notes' or 'pattern'");
+    // A pattern that does not fit the genre's bars evenly would drift against the others.
+    const long genreSteps = static_cast<long>(genre_.bars()) * rate;
+    if (genreSteps % static_cast<long>(tokens.size()) != 0)
+        part.fail(melodic ? "notes" : "pattern",
+                  std::to_string(tokens.size()) + " steps do not divide the genre's " +
+                      std::to_string(genreSteps) + " steps (" + std::to_string(rate) + " per bar)");
 
     const std::string follow = part.text("follow", "key");
     if (follow != "key" && follow != "chord")

@@ -24,7 +24,9 @@ int main(int argc, char** argv)
     std::vector<std::string> only;
     app.add_option("--soundfont", soundfont, "General-MIDI soundfont (.sf2)")->required();
     app.add_option("--out", outDir, "folder for the WAV files")->required();
-    app.add_option("--only", only, "render only these loop kinds (e.g. melody vox)");
+    app.add_option("--only", only, "render only these loop kinds, comma separated (e.g. melody,vox)")
+        ->delimiter(',')
+        ->allow_extra_args(false);
     app.add_option("patterns", files, "pattern files, one per genre")->required();
     CLI11_PARSE(app, argc, argv);
 
