@@ -1,0 +1,250 @@
+#include "app/AppHost.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <system_error>
+
+#include "app/PlatformBridge.h"
+#include "app/TestScenes.h"
+#include "platform/audio/AudioSystem.h"
+#include "platform/core/Log.h"
+#include "platform/render/Renderer.h"
+#include "platform/render/Window.h"
+#include "platform/services/Paths.h"
+#include "platform/services/PlayerPrefs.h"
+#include "platform/services/ServiceSettings.h"
+#include "platform/services/SystemLanguage.h"
+#include "scenes/BuildList.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::atomic<bool> g_interrupted{false};
+
+void onSignal(int) { g_interrupted.store(true); }
+
+std::string absolute(const std::string& path) {
+    std::error_code ec;
+    const fs::path p = fs::absolute(path, ec);
+    return ec ? path : p.lexically_normal().string();
+}
+
+double secondsNow() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+// The longest frame a window run simulates: after a stall (a debugger, a dragged window) the
+// game resumes instead of jumping ahead.
+constexpr double kMaxWindowFrame = 0.25;
+
+}  // namespace
+
+bool InterruptRequested() { return g_interrupted.load(); }
+
+void InstallInterruptHandlers() {
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+}
+
+// Everything that belongs to the window; absent headless.
+struct AppHost::Display {
+    std::unique_ptr<engine::Window> window;
+    std::unique_ptr<engine::Renderer> offscreen;  // headless screenshots
+};
+
+AppHost::AppHost(const AppOptions& options) : options_(options), display_(std::make_unique<Display>()) {}
+
+AppHost::~AppHost() {
+    if (engine_ && audioHook_) engine_->RemoveFrameHook(audioHook_);
+    interface_.reset();
+    engine_.reset();  // scenes unload while the audio system still runs
+    engine::AudioSystem::Instance().Stop();  // finishes the WAV file
+    display_.reset();
+    engine::Log::Debug("Quorvix DJ stopped");
+    engine::Log::CloseFile();
+}
+
+std::unique_ptr<AppHost> AppHost::Create(const AppOptions& options, std::string& error, int& exitCode) {
+    std::unique_ptr<AppHost> host(new AppHost(options));
+    exitCode = kExitUsage;
+    if (!host->setUp(error, exitCode)) return nullptr;
+    exitCode = 0;
+    return host;
+}
+
+bool AppHost::setUp(std::string& error, int& exitCode) {
+    const AppOptions& o = options_;
+
+    // Files first: the log should hold everything that follows.
+    if (!o.dataDir.empty()) engine::Paths::SetDataFolder(absolute(o.dataDir));
+    std::string data;
+    try {
+        data = engine::Paths::DataFolder();
+    } catch (const std::exception& e) {
+        error = e.what();
+        return false;
+    }
+    const std::string logPath = o.logFile.empty() ? (fs::path(data) / "quorvix-dj.log").string() : o.logFile;
+    if (!engine::Log::OpenFile(logPath)) {
+        error = "cannot write the log file " + logPath;
+        return false;
+    }
+    // A scenario run's stderr carries its verdict; its log is in the file.
+    engine::Log::SetStderr(o.script.empty() || o.verbose);
+
+    if (!o.assetsDir.empty()) {
+        std::error_code ec;
+        if (!fs::is_directory(o.assetsDir, ec)) {
+            error = "--assets: no such folder: " + o.assetsDir;
+            return false;
+        }
+        engine::Paths::SetAssetRoots({absolute(o.assetsDir)});
+    }
+    if (o.language) engine::SystemLanguages::SetOverride(*o.language);
+    engine::ServiceSettings::Current() = o.services;
+    engine::PlayerPrefs::Open((fs::path(data) / "settings.db").string());
+
+    // The scenes: the build list, and a test scene after it when one is asked for.
+    std::vector<engine::SceneDefinition> scenes = BuildList();
+    int startIndex = o.scene;
+    if (!o.testScene.empty()) {
+        auto scene = TestScene(o.testScene);
+        if (!scene) {
+            error = "--test-scene: unknown scene '" + o.testScene + "'; one of " + TestSceneNames();
+            return false;
+        }
+        startIndex = static_cast<int>(scenes.size());
+        scenes.push_back(std::move(*scene));
+    } else if (startIndex >= static_cast<int>(scenes.size())) {
+        error = "--scene: no scene with build index " + std::to_string(startIndex) + " (there are " +
+                std::to_string(scenes.size()) + ")";
+        return false;
+    }
+
+    engine::EngineConfig config;
+    config.headless = o.headless;
+    config.fixedStep = 1.0 / o.fps;
+    config.seed = o.seed;
+    config.screenWidth = o.width;
+    config.screenHeight = o.height;
+    engine_ = std::make_unique<engine::Engine>(config);
+
+    engine::AudioConfig audio;
+    audio.device = o.headless ? engine::AudioDeviceKind::Headless : engine::AudioDeviceKind::Sdl;
+    audio.wavPath = o.audioOut;
+    if (!engine::AudioSystem::Instance().Start(audio) && !o.audioOut.empty()) {
+        error = "--audio-out: cannot write " + o.audioOut;
+        return false;
+    }
+    // Audio follows real time in a window and simulated time headless: both are the clock's
+    // unscaled frame time.
+    audioHook_ = engine_->AddFrameHook(engine::FramePhase::FrameEnd, [this] {
+        engine::AudioSystem::Instance().Update(engine_->clock().unscaledDeltaTime());
+    });
+
+    interface_ = std::make_unique<InterfaceHooks>(*engine_);
+
+    if (!o.headless && !openWindow(error)) {
+        exitCode = 1;
+        return false;
+    }
+
+    engine::Log::Debug(std::string("Quorvix DJ started: ") + (o.headless ? "headless" : "window") + ", " +
+                       std::to_string(engine_->screenWidth()) + "x" + std::to_string(engine_->screenHeight()) +
+                       ", language " + std::string(engine::SystemLanguages::Name(engine::SystemLanguages::Current())) +
+                       ", data folder " + data);
+    engine_->scenes().SetBuildList(std::move(scenes));
+    engine_->scenes().LoadScene(startIndex);
+    return true;
+}
+
+bool AppHost::openWindow(std::string& error) {
+    engine::WindowOptions w;
+    if (options_.sizeGiven) {
+        w.width = options_.width;
+        w.height = options_.height;
+    }
+    w.renderer.assetRoots = engine::Paths::AssetRoots();
+    display_->window = engine::Window::Open(w);
+    if (!display_->window) {
+        error = "cannot open a window (see the log); use --headless where there is no display";
+        return false;
+    }
+    engine_->setScreenSize(display_->window->pixelWidth(), display_->window->pixelHeight());
+    return true;
+}
+
+bool AppHost::quitRequested() const { return engine_->quitRequested() || InterruptRequested(); }
+
+void AppHost::RunFrames(int frames) {
+    for (int i = 0; i < frames && !quitRequested(); ++i) engine_->RunFrame(fixedStep());
+}
+
+bool AppHost::RunWindowFrame() {
+    engine::Window& window = *display_->window;
+    const engine::WindowEvents events = window.PumpEvents(engine_->input());
+    if (events.quitRequested) return false;
+    if (events.resized) engine_->setScreenSize(events.width, events.height);
+    if (events.focusChanged) engine_->BroadcastApplicationFocus(events.focused);
+    if (events.pauseChanged) engine_->BroadcastApplicationPause(events.paused);
+
+    const double now = secondsNow();
+    const double delta = lastFrameTime_ < 0 ? fixedStep() : std::clamp(now - lastFrameTime_, 0.0, kMaxWindowFrame);
+    lastFrameTime_ = now;
+    engine_->RunFrame(delta);
+
+    engine::Renderer& renderer = window.renderer();
+    renderer.BeginFrame();
+    interface_->Draw(renderer);
+    renderer.EndFrame();
+    ++windowFrames_;
+    if (options_.frames && windowFrames_ >= *options_.frames) return false;
+    return !quitRequested();
+}
+
+int AppHost::Run() {
+    if (options_.headless) {
+        if (options_.frames) {
+            RunFrames(*options_.frames);
+        } else {
+            while (!quitRequested()) engine_->RunFrame(fixedStep());
+        }
+        return 0;
+    }
+    while (RunWindowFrame()) {
+    }
+    return 0;
+}
+
+bool AppHost::SaveScreenshot(const std::string& path, std::string& error) {
+    engine::Renderer* renderer = nullptr;
+    if (display_->window) {
+        renderer = &display_->window->renderer();
+    } else {
+        auto& offscreen = display_->offscreen;
+        const int w = engine_->screenWidth(), h = engine_->screenHeight();
+        if (!offscreen) {
+            engine::RendererOptions ro;
+            ro.assetRoots = engine::Paths::AssetRoots();
+            offscreen = engine::Renderer::CreateHeadless(w, h, ro);
+        } else if (offscreen->width() != w || offscreen->height() != h) {
+            offscreen->Resize(w, h);
+        }
+        renderer = offscreen.get();
+    }
+    if (!renderer) {
+        error = "no renderer for the screenshot";
+        return false;
+    }
+    renderer->BeginFrame();
+    interface_->Draw(*renderer);
+    const bool saved = renderer->SaveScreenshot(path);  // before EndFrame: a window presents then
+    renderer->EndFrame();
+    if (!saved) error = "cannot write the screenshot " + path;
+    return saved;
+}

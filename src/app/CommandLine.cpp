@@ -1,0 +1,115 @@
+#include "app/CommandLine.h"
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+// "1280x720" -> width, height; an error text otherwise.
+std::string parseSize(const std::string& text, int& width, int& height) {
+    const auto x = text.find('x');
+    if (x == std::string::npos) return "--size: expected WIDTHxHEIGHT, e.g. 1920x1080, got '" + text + "'";
+    try {
+        size_t used = 0;
+        const int w = std::stoi(text.substr(0, x), &used);
+        if (used != x) throw std::invalid_argument("width");
+        const std::string rest = text.substr(x + 1);
+        const int h = std::stoi(rest, &used);
+        if (used != rest.size()) throw std::invalid_argument("height");
+        if (w < 1 || h < 1 || w > 16384 || h > 16384) return "--size: width and height must be 1 to 16384, got '" + text + "'";
+        width = w;
+        height = h;
+        return "";
+    } catch (const std::exception&) {
+        return "--size: expected WIDTHxHEIGHT, e.g. 1920x1080, got '" + text + "'";
+    }
+}
+
+}  // namespace
+
+CommandLineResult ParseCommandLine(int argc, const char* const* argv) {
+    CommandLineResult result;
+    AppOptions& o = result.options;
+    engine::ServiceSettings& s = o.services;
+
+    CLI::App app{"Quorvix DJ: two turntable decks, effect pads and a mix recorder.\n"
+                 "Without options it opens a window on the first screen.",
+                 "quorvix-dj"};
+    app.get_formatter()->column_width(34);
+
+    std::string size, lang, rewarded, permission;
+    app.add_flag("--headless", o.headless, "No window and no audio device; a fixed frame step");
+    app.add_option("--fps", o.fps, "Headless frames per second (the fixed step is 1/N)")
+        ->check(CLI::Range(1, 1000))->default_val(60);
+    app.add_option("--size", size, "Screen size in pixels, e.g. 1920x1080 (headless default; a window "
+                                   "opens at 1280x720 unless given)");
+    app.add_option("--seed", o.seed, "Seed of the random source (reproducible runs)");
+    app.add_option("--frames", o.frames, "Run this many frames, then quit")->check(CLI::NonNegativeNumber);
+    app.add_option("--script", o.script, "Run a scenario file headless and exit with its status");
+    app.add_option("--data-dir", o.dataDir, "Data folder: settings, recordings, log "
+                                            "(default $XDG_DATA_HOME/quorvix-dj)");
+    app.add_option("--assets", o.assetsDir, "Assets folder (default: beside the program, then the source tree)");
+    app.add_option("--log", o.logFile, "Log file (default <data folder>/quorvix-dj.log)");
+    app.add_option("--lang", lang, "The system language to assume: " + engine::SystemLanguages::NameList() +
+                                       " (default: from LC_ALL, LC_MESSAGES or LANG)");
+    app.add_option("--scene", o.scene, "Start at this build index (0 consent, 1 start, 2 play)")
+        ->check(CLI::NonNegativeNumber);
+    app.add_flag("-v,--verbose", o.verbose, "Echo the log on stderr in scenario runs too");
+    app.add_option("--audio-out", o.audioOut, "Headless: write the output mix to this 16-bit WAV file");
+
+    const char* services = "Simulated services";
+    app.add_option("--ad-fill-rate", s.adFillRate, "Chance (0..1) that an ad request is filled")
+        ->check(CLI::Range(0.0, 1.0))->group(services)->capture_default_str();
+    app.add_option("--ad-latency", s.adLatency, "Seconds until a requested ad is ready")
+        ->check(CLI::NonNegativeNumber)->group(services)->capture_default_str();
+    app.add_option("--rewarded-outcome", rewarded, "How a rewarded video ends: completed, skipped or failed")
+        ->check(CLI::IsMember({"completed", "skipped", "failed"}))->group(services)->default_str("completed");
+    app.add_option("--permission", permission,
+                   "Answer to the storage permission: grant, deny or ask (the in-app dialog). "
+                   "Default: ask in a window, grant headless")
+        ->check(CLI::IsMember({"grant", "deny", "ask"}))->group(services);
+    app.add_option("--store-link", s.storeLink, "Store link at the end of the share text")
+        ->group(services)->capture_default_str();
+
+    // Hidden: the scenario tests' own scenes.
+    app.add_option("--test-scene", o.testScene)->group("");
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        result.exitCode = app.exit(e);
+        return result;
+    } catch (const CLI::ParseError& e) {
+        std::fprintf(stderr, "quorvix-dj: %s (see --help)\n", e.what());
+        result.exitCode = kExitUsage;
+        return result;
+    }
+
+    auto fail = [&](const std::string& message) {
+        std::fprintf(stderr, "quorvix-dj: %s (see --help)\n", message.c_str());
+        result.exitCode = kExitUsage;
+        return result;
+    };
+    if (!size.empty()) {
+        if (auto error = parseSize(size, o.width, o.height); !error.empty()) return fail(error);
+        o.sizeGiven = true;
+    }
+    if (!lang.empty()) {
+        o.language = engine::SystemLanguages::Parse(lang);
+        if (!o.language)
+            return fail("--lang: unknown language '" + lang + "'; one of " + engine::SystemLanguages::NameList());
+    }
+    if (!rewarded.empty()) s.rewardedOutcome = *engine::ServiceSettings::ParseRewardedOutcome(rewarded);
+    if (!o.script.empty()) o.headless = true;
+    if (!permission.empty())
+        s.permissionAnswer = *engine::ServiceSettings::ParsePermissionAnswer(permission);
+    else
+        s.permissionAnswer = o.headless ? engine::PermissionAnswer::Grant : engine::PermissionAnswer::Ask;
+    if (!o.audioOut.empty() && !o.headless) return fail("--audio-out needs --headless (or --script)");
+    if (o.headless && s.permissionAnswer == engine::PermissionAnswer::Ask)
+        return fail("--permission ask needs a window; use grant or deny headless");
+
+    result.run = true;
+    return result;
+}

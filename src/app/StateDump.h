@@ -1,0 +1,17 @@
+#pragma once
+// The program's state as JSON for scenario tests: clock, loaded scenes, every object of every
+// loaded scene (inactive and kept-alive ones too) in hierarchy order with its rect and its
+// components' own descriptions, the mixer groups, the settings and the log's size.
+
+#include <nlohmann/json.hpp>
+
+namespace engine {
+class Engine;
+class GameObject;
+}  // namespace engine
+
+nlohmann::json DumpState(engine::Engine& engine);
+// One object's entry (without its children).
+nlohmann::json DumpObject(const engine::GameObject& object);
+// A float as the shortest decimal that reads back as the same float (0.1f dumps as 0.1).
+double TidyFloat(float value);

@@ -1,0 +1,66 @@
+// quorvix-dj: the program. See README.md for the command line and the scenario commands.
+
+#include <cstdio>
+#include <exception>
+#include <fstream>
+#include <sstream>
+
+#include "app/AppHost.h"
+#include "app/CommandLine.h"
+#include "app/ScenarioRunner.h"
+#include "app/ScenarioScript.h"
+
+namespace {
+
+bool readFile(const std::string& path, std::string& text) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    text = buffer.str();
+    return !in.bad();
+}
+
+int run(int argc, char** argv) {
+    CommandLineResult commandLine = ParseCommandLine(argc, argv);
+    if (!commandLine.run) return commandLine.exitCode;
+    const AppOptions& options = commandLine.options;
+
+    // The whole scenario is read and checked before anything starts.
+    ScenarioScript script;
+    if (!options.script.empty()) {
+        std::string text;
+        if (!readFile(options.script, text)) {
+            std::fprintf(stderr, "quorvix-dj: cannot read the scenario file %s\n", options.script.c_str());
+            return kExitUsage;
+        }
+        try {
+            script = ScenarioScript::Parse(text);
+        } catch (const ScenarioError& e) {
+            std::fprintf(stderr, "%s:%d: %s\n", options.script.c_str(), e.line(), e.what());
+            return kScenarioFailed;
+        }
+    }
+
+    InstallInterruptHandlers();
+    std::string error;
+    int exitCode = 0;
+    auto host = AppHost::Create(options, error, exitCode);
+    if (!host) {
+        std::fprintf(stderr, "quorvix-dj: %s\n", error.c_str());
+        return exitCode;
+    }
+    if (!options.script.empty()) return ScenarioRunner(*host, options.script).Run(script);
+    return host->Run();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "quorvix-dj: %s\n", e.what());
+        return 1;
+    }
+}

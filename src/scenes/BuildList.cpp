@@ -1,0 +1,45 @@
+#include "scenes/BuildList.h"
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "platform/core/Component.h"
+#include "platform/core/Engine.h"
+
+namespace {
+
+// Stands for a screen that isn't built yet: moves on to the next build index.
+class SceneStandIn : public engine::Component {
+    ENGINE_COMPONENT(SceneStandIn)
+public:
+    explicit SceneStandIn(int next) : next_(next) {}
+    void Describe(nlohmann::json& out) const override { out["next"] = next_; }
+
+protected:
+    void Start() override { engine::Engine::Current().scenes().LoadScene(next_); }
+
+private:
+    int next_;
+};
+
+engine::SceneDefinition StandIn(std::string name, int next) {
+    return {std::move(name), [next](engine::Scene& scene) {
+                scene.CreateObject("SceneStandIn").AddComponent<SceneStandIn>(next);
+            }, {}};
+}
+
+engine::SceneDefinition Placeholder(std::string name) {
+    return {std::move(name), [](engine::Scene& scene) {
+                scene.CreateObject("Canvas").CreateChild("Title");
+            }, {}};
+}
+
+}  // namespace
+
+std::vector<engine::SceneDefinition> BuildList() {
+    std::vector<engine::SceneDefinition> list;
+    list.push_back(StandIn("Consent", kStartSceneIndex));
+    list.push_back(StandIn("Start", kPlaySceneIndex));
+    list.push_back(Placeholder("Play"));
+    return list;
+}
