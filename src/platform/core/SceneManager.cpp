@@ -49,7 +49,8 @@ std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(int buildIndex) {
         return op;  // never completes, like a load that cannot start
     }
     asyncOps_.push_back(op);
-    auto preload = buildList_[static_cast<size_t>(buildIndex)].preload;
+    const auto& plan = buildList_[static_cast<size_t>(buildIndex)].preload;
+    SceneDefinition::PreloadJob preload = plan ? plan() : SceneDefinition::PreloadJob{};
     std::weak_ptr<AsyncOperation> weak = op;
     tasks_.Run(
         [op, preload] {

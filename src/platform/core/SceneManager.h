@@ -23,9 +23,12 @@ struct SceneDefinition {
     std::string name;
     // Builds the scene's objects (main thread). Objects wake once the whole scene is built.
     std::function<void(Scene&)> build;
-    // Loads the scene's assets into the caches (worker thread, may be empty). Report progress
-    // from 0 to 1 through the callback.
-    std::function<void(const std::function<void(float)>& progress)> preload;
+    // Asset loading for LoadSceneAsync, in two steps: this function runs on the main thread
+    // when the load starts (it may read settings and the like) and returns the job that then
+    // runs on a worker thread, filling thread-safe caches and reporting progress from 0 to 1.
+    // May be empty, and may return an empty job.
+    using PreloadJob = std::function<void(const std::function<void(float)>& progress)>;
+    std::function<PreloadJob()> preload;
 };
 
 class AsyncOperation {

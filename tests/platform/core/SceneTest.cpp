@@ -100,10 +100,12 @@ TEST(Scenes, AsyncLoadHoldsAtNinetyPercentUntilActivationIsAllowed) {
     Engine engine;  // headless: background work is awaited at the end of each frame
     auto defs = twoScenes(journal);
     std::atomic<bool> preloaded{false};
-    defs[1].preload = [&](const std::function<void(float)>& progress) {
-        progress(0.5f);
-        preloaded = true;
-        progress(1.0f);
+    defs[1].preload = [&preloaded] {
+        return [&preloaded](const std::function<void(float)>& progress) {
+            progress(0.5f);
+            preloaded = true;
+            progress(1.0f);
+        };
     };
     engine.scenes().SetBuildList(defs);
     engine.scenes().LoadScene(0);
