@@ -17,6 +17,20 @@ std::string trim(const std::string& s)
     return s.substr(begin, end - begin + 1);
 }
 
+// A comment is a "#" that starts a line or stands alone after white space; "F#" and "#4" stay.
+std::string stripComment(const std::string& raw)
+{
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] != '#')
+            continue;
+        const bool startsWord = i == 0 || raw[i - 1] == ' ' || raw[i - 1] == '\t';
+        const bool endsWord = i + 1 == raw.size() || raw[i + 1] == ' ' || raw[i + 1] == '\t';
+        if (startsWord && (endsWord || raw.find_first_not_of(" \t") == i))
+            return raw.substr(0, i);
+    }
+    return raw;
+}
+
 std::string location(const std::string& file, int line)
 {
     return file + ":" + std::to_string(line) + ": ";
@@ -145,7 +159,7 @@ PatternFile PatternFile::load(const std::string& path)
     bool canContinue = false;
     while (std::getline(in, raw)) {
         ++lineNumber;
-        const std::string line = trim(raw.substr(0, raw.find('#')));
+        const std::string line = trim(stripComment(raw));
         if (line.empty())
             continue;
         const bool indented = raw[0] == ' ' || raw[0] == '\t';

@@ -1,6 +1,6 @@
 #pragma once
 // A genre's pattern file: "[kind name]" sections of "key = value" lines. A line that starts
-// with white space continues the previous value; "#" starts a comment.
+// with white space continues the previous value; "# " starts a comment.
 #include <map>
 #include <string>
 #include <vector>
