@@ -1,0 +1,67 @@
+#include "platform/ui/RichText.h"
+
+#include <nlohmann/json.hpp>
+
+#include "platform/ui/UiLayout.h"
+#include "platform/ui/UiSystem.h"
+
+namespace engine {
+
+void RichText::refresh() {
+    if (parsed_ && parsedText_ == text) return;
+    parsedText_ = text;
+    parsed_ = true;
+    markup_ = RichTextMarkup::Parse(text);
+    spans_.clear();
+    for (const RichTextRun& run : markup_.runs) {
+        TextSpan span;
+        span.text = run.text;
+        if (run.link >= 0) span.linkId = markup_.links[static_cast<size_t>(run.link)].id;
+        spans_.push_back(std::move(span));
+    }
+}
+
+const RichTextMarkup& RichText::markup() {
+    refresh();
+    return markup_;
+}
+
+const std::vector<TextSpan>& RichText::spansFor(Color base) {
+    refresh();
+    for (size_t i = 0; i < spans_.size(); ++i) {
+        const RichTextRun& run = markup_.runs[i];
+        if (run.hasColor) {
+            spans_[i].color = run.color;
+            spans_[i].color.a *= base.a;
+        } else {
+            spans_[i].color = base;
+        }
+    }
+    return spans_;
+}
+
+int RichText::FindLinkAt(Vector2 screenPosition) {
+    refresh();
+    if (markup_.links.empty()) return -1;
+    UiSystem* ui = UiSystem::Find();
+    if (!ui) return -1;
+    const UiNode node = UiLayout::NodeOf(gameObject());
+    Vector2 p;
+    if (!toBox(node.quad(), screenPosition, p)) return -1;
+    const TextLayout layout = layoutOn(ui->textLayouter(), node);
+    const int span = layout.SpanAt(p);
+    if (span < 0 || span >= static_cast<int>(markup_.runs.size())) return -1;
+    return markup_.runs[static_cast<size_t>(span)].link;
+}
+
+std::string RichText::LinkIdAt(Vector2 screenPosition) {
+    const int link = FindLinkAt(screenPosition);
+    return link < 0 ? std::string() : markup_.links[static_cast<size_t>(link)].id;
+}
+
+void RichText::Describe(nlohmann::json& out) const {
+    TextGraphic::Describe(out);
+    out["plainText"] = RichTextMarkup::Parse(text).plainText;
+}
+
+}  // namespace engine

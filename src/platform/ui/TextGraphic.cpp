@@ -1,0 +1,55 @@
+#include "platform/ui/TextGraphic.h"
+
+#include <nlohmann/json.hpp>
+
+#include "platform/render/Renderer.h"
+#include "platform/render/TextLayouter.h"
+
+namespace engine {
+
+TextStyle TextGraphic::styleFor(const UiNode& node) const {
+    TextStyle style;
+    // The element's vertical scale on screen: canvas scale times any local scale.
+    style.fontSize = fontSize * Length(node.toScreen.ApplyVector({0, 1}));
+    style.horizontal = horizontal;
+    style.vertical = vertical;
+    style.wrap = wrap;
+    style.lineSpacing = lineSpacing;
+    return style;
+}
+
+ScreenRect TextGraphic::boxOf(const Quad& quad) {
+    return {quad.bottomLeft.x, quad.bottomLeft.y, Length(quad.bottomRight - quad.bottomLeft),
+            Length(quad.topLeft - quad.bottomLeft)};
+}
+
+bool TextGraphic::toBox(const Quad& quad, Vector2 screenPoint, Vector2& inBox) {
+    float u = 0, v = 0;
+    if (!quad.ToLocal(screenPoint, u, v)) return false;
+    const ScreenRect box = boxOf(quad);
+    inBox = {box.x + u * box.width, box.y + v * box.height};
+    return true;
+}
+
+TextLayout TextGraphic::layoutOn(TextLayouter& layouter, const UiNode& node) {
+    return layouter.Layout(spansFor(color), boxOf(node.quad()), styleFor(node));
+}
+
+void TextGraphic::Draw(Renderer& renderer, const UiNode& node) {
+    if (text.empty()) return;
+    const Color c = DrawColor(node);
+    if (c.a <= 0) return;
+    // Spans carry the label's colour; the tint adds the state tint and the group alpha.
+    const Color base = color;
+    Color tint = this->tint();
+    tint.a *= node.alpha;
+    renderer.DrawText(spansFor(base), node.quad(), styleFor(node), tint);
+}
+
+void TextGraphic::Describe(nlohmann::json& out) const {
+    Graphic::Describe(out);
+    out["text"] = text;
+    out["fontSize"] = fontSize;
+}
+
+}  // namespace engine

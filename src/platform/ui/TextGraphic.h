@@ -1,0 +1,49 @@
+#pragma once
+// What the plain and the rich-text label share: the text, its size in canvas units, alignment
+// and wrapping, and how it is set on screen. The text is set in the element's rectangle and
+// turns with it.
+
+#include <nlohmann/json_fwd.hpp>
+#include <string>
+#include <vector>
+
+#include "platform/render/RenderTypes.h"
+#include "platform/render/TextLayout.h"
+#include "platform/ui/Graphic.h"
+
+namespace engine {
+
+class TextLayouter;
+
+class TextGraphic : public Graphic {
+public:
+    std::string text;
+    float fontSize = 24;  // canvas units (the em size)
+    HorizontalAlign horizontal = HorizontalAlign::Left;
+    VerticalAlign vertical = VerticalAlign::Top;
+    bool wrap = true;
+    float lineSpacing = 1;
+
+    void SetAlignment(HorizontalAlign h, VerticalAlign v) {
+        horizontal = h;
+        vertical = v;
+    }
+
+    void Draw(Renderer& renderer, const UiNode& node) override;
+    void Describe(nlohmann::json& out) const override;
+
+protected:
+    TextGraphic() = default;
+    // The spans to set, coloured for this frame (`base` is the label's own colour).
+    virtual const std::vector<TextSpan>& spansFor(Color base) = 0;
+
+    // The text's pixel style on this node.
+    TextStyle styleFor(const UiNode& node) const;
+    // The unrotated screen box the text is set in, and a screen point carried into it.
+    static ScreenRect boxOf(const Quad& quad);
+    static bool toBox(const Quad& quad, Vector2 screenPoint, Vector2& inBox);
+    // Where the spans go on screen (in the unrotated box), through the given layouter.
+    TextLayout layoutOn(TextLayouter& layouter, const UiNode& node);
+};
+
+}  // namespace engine
