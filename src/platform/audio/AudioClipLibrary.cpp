@@ -19,6 +19,10 @@ const std::vector<std::string> kExtensions = {".wav", ".flac", ".ogg"};
 }  // namespace
 
 bool AudioClipLibrary::Exists(const std::string& name) {
+    {
+        std::lock_guard lock(cache().mutex);
+        if (auto it = cache().clips.find(name); it != cache().clips.end() && it->second) return true;
+    }
     return Paths::FindAsset("audio/" + name, kExtensions).has_value();
 }
 
@@ -44,6 +48,11 @@ AudioClipPtr AudioClipLibrary::Load(const std::string& name) {
 
 void AudioClipLibrary::Preload(const std::vector<std::string>& names) {
     for (const auto& name : names) Load(name);
+}
+
+void AudioClipLibrary::Register(const std::string& name, AudioClipPtr clip) {
+    std::lock_guard lock(cache().mutex);
+    cache().clips[name] = std::move(clip);
 }
 
 void AudioClipLibrary::Clear() {

@@ -18,6 +18,8 @@ public:
     static AudioClipPtr Load(const std::string& name);
     static bool Exists(const std::string& name);
     static void Preload(const std::vector<std::string>& names);
+    // Makes a clip known under a name (tests, generated sounds); replaces one of that name.
+    static void Register(const std::string& name, AudioClipPtr clip);
     // Forgets the cache (clips still in use stay alive through their owners).
     static void Clear();
 };

@@ -9,7 +9,7 @@ namespace engine {
 
 AudioSource::AudioSource() {
     AudioSystem& system = AudioSystem::Instance();
-    voice_ = system.AcquireVoice();
+    voice_ = system.AcquireVoice(&lastCommand_);
 }
 
 AudioSource::~AudioSource() {

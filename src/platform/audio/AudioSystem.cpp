@@ -71,11 +71,9 @@ AudioSystem::~AudioSystem() { Stop(); }
 void AudioSystem::prepare() {
     master_.assign(static_cast<size_t>(config_.blockSize) * 2, 0.0f);
     limiter_.Prepare(config_.sampleRate);
-    if (preparedRate_ != config_.sampleRate || preparedBlock_ != config_.blockSize) {
-        for (auto& mixer : mixerStore_) mixer->Prepare(config_.sampleRate, config_.blockSize);
-    }
-    preparedRate_ = config_.sampleRate;
-    preparedBlock_ = config_.blockSize;
+    pauseGain_ = AudioListener::pause() ? 0.0f : 1.0f;
+    // Every start begins with clean DSP state (no old reverb tail or pitch-shifter backlog).
+    for (auto& mixer : mixerStore_) mixer->Prepare(config_.sampleRate, config_.blockSize);
 }
 
 bool AudioSystem::Start(const AudioConfig& requested) {
@@ -221,7 +219,7 @@ void AudioSystem::drainReturns() {
     while (returns_.pop(clip)) keeper_.Return(clip);
 }
 
-int AudioSystem::AcquireVoice() {
+int AudioSystem::AcquireVoice(uint32_t* resetCommand) {
     if (freeVoices_.empty()) {
         Log::Error("AUDIO: all " + std::to_string(kMaxVoices) + " voices are in use; the new source stays silent");
         return -1;
@@ -235,7 +233,8 @@ int AudioSystem::AcquireVoice() {
     Command command;
     command.type = Command::Type::Reset;
     command.voice = voice;
-    send(command);
+    const uint32_t seq = send(command);
+    if (resetCommand) *resetCommand = seq;
     return voice;
 }
 
@@ -430,7 +429,9 @@ void AudioSystem::renderVoice(int index, Voice& v, int frames) {
     const float rate1 = c.rate.load(std::memory_order_relaxed) * tempo;
     const float gain1 = c.volume.load(std::memory_order_relaxed);
     if (v.rateFresh) {
+        // A fresh start takes the rate and volume as they are now: no ramp from stale values.
         v.rate = rate1;
+        v.gain = gain1;
         if (rate1 == 0.0f) v.main.motion = 0;  // started while held: stay silent
         v.rateFresh = false;
     }

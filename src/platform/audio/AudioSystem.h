@@ -86,7 +86,8 @@ public:
         std::atomic<bool> playing{false};
         std::atomic<uint32_t> acknowledged{0};
     };
-    int AcquireVoice();
+    // A free voice slot (-1 when none) and the command that resets it.
+    int AcquireVoice(uint32_t* resetCommand);
     void ReleaseVoice(int voice);
     VoiceControl& control(int voice) { return controls_[static_cast<size_t>(voice)]; }
     uint32_t SetClip(int voice, const AudioClipPtr& clip);
@@ -155,8 +156,6 @@ private:
     AudioDeviceKind activeKind_ = AudioDeviceKind::None;
     std::unique_ptr<AudioDevice> device_;
     bool concurrent_ = false;  // Render runs on another thread (SDL)
-    int preparedRate_ = 0;
-    int preparedBlock_ = 0;
 
     // Main thread.
     std::vector<int> freeVoices_;

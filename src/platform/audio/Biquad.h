@@ -1,6 +1,7 @@
 #pragma once
-// A stereo second-order section (transposed direct form II) with Butterworth low- and
-// high-pass designs: 12 dB per octave beyond the cut-off, -3 dB at it.
+// A stereo second-order section with Butterworth low- and high-pass designs: 12 dB per octave
+// beyond the cut-off, -3 dB at it. Direct form I, which keeps only past inputs and outputs, so
+// coefficients can change from one sample to the next without a transient.
 
 #include <cmath>
 
@@ -8,8 +9,8 @@ namespace engine {
 
 struct Biquad {
     float b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
-    float z1[2] = {0, 0};
-    float z2[2] = {0, 0};
+    float x1[2] = {0, 0}, x2[2] = {0, 0};
+    float y1[2] = {0, 0}, y2[2] = {0, 0};
 
     enum class Kind { LowPass, HighPass };
 
@@ -36,12 +37,16 @@ struct Biquad {
         a2 = static_cast<float>((1.0 - alpha) / a0);
     }
 
-    void reset() { z1[0] = z1[1] = z2[0] = z2[1] = 0; }
+    void reset() {
+        for (int ch = 0; ch < 2; ++ch) x1[ch] = x2[ch] = y1[ch] = y2[ch] = 0;
+    }
 
     float process(float x, int channel) {
-        const float y = b0 * x + z1[channel];
-        z1[channel] = b1 * x - a1 * y + z2[channel];
-        z2[channel] = b2 * x - a2 * y;
+        const float y = b0 * x + b1 * x1[channel] + b2 * x2[channel] - a1 * y1[channel] - a2 * y2[channel];
+        x2[channel] = x1[channel];
+        x1[channel] = x;
+        y2[channel] = y1[channel];
+        y1[channel] = y;
         return y;
     }
 };

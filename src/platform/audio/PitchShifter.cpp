@@ -11,6 +11,9 @@ namespace {
 constexpr float kGlideSeconds = 0.03f;
 constexpr int kCrossfadeFrames = 1024;
 constexpr int kReceiveFrames = 4096;
+constexpr int kAlignWindow = 256;
+constexpr int kAlignSearch = 240;  // 5 ms either way
+constexpr float kReserveMargin = 48.0f;
 
 float hermite(float xm1, float x0, float x1, float x2, float t) {
     const float c1 = 0.5f * (x1 - xm1);
@@ -42,11 +45,11 @@ void PitchShifter::Prepare(int sampleRate, int maxBlock) {
     fifo_.assign(static_cast<size_t>(fifoCapacity_) * 2, 0.0f);
     receive_.assign(static_cast<size_t>(kReceiveFrames) * 2, 0.0f);
     wetBlock_.assign(static_cast<size_t>(maxBlock) * 2, 0.0f);
-    // Keep about one output sequence plus half a fast block in reserve: SoundTouch hands out
-    // whole sequences, and the resampler must never run dry between two of them.
+    // Start with about one output sequence in reserve: SoundTouch hands out whole sequences,
+    // and the resampler must never run dry between two of them.
     stretch_->setTempo(1.0);
-    const int outputSequence = stretch_->getSetting(SETTING_NOMINAL_OUTPUT_SEQUENCE);
-    targetLevel_ = outputSequence + static_cast<int>(maxBlock * kMaxFactor / 2) + 8;
+    sequenceFrames_ = stretch_->getSetting(SETTING_NOMINAL_OUTPUT_SEQUENCE);
+    targetLevel_ = sequenceFrames_ + static_cast<int>(kReserveMargin);
 
     // Grow SoundTouch's internal buffers to their largest sizes now, not on the audio thread.
     std::vector<float> noise(static_cast<size_t>(historyFrames_ + 4 * maxBlock) * 2);
@@ -125,12 +128,36 @@ void PitchShifter::prime() {
     const int tailFrames = historyFrames_ - historyPos_;
     feed(&history_[static_cast<size_t>(historyPos_) * 2], tailFrames);
     if (historyPos_ > 0) feed(history_.data(), historyPos_);
-    // Keep only the newest output: as if the stage had been running all along.
+    // Keep only the newest output, as if the stage had been running all along.
     const int excess = fifoCount_ - 1 - targetLevel_;
     if (excess > 0) readPos_ += excess;
-    averageLevel_ = fifoLevel();
-    compactFifo();
+    lowLevel_ = kReserveMargin + sequenceFrames_ / 2.0f;
     running_ = true;
+}
+
+void PitchShifter::alignTo(const float* dry, int frames) {
+    // Start reading where the stretched stream best matches the dry signal it is crossfaded
+    // with, so that the two do not cancel (a pure tone could otherwise dip to silence).
+    const int window = std::min(frames, kAlignWindow);
+    const int base = static_cast<int>(readPos_);
+    int best = base;
+    double bestScore = -1e300;
+    for (int r = std::max(1, base - kAlignSearch); r <= base + kAlignSearch; ++r) {
+        if (r + window + 2 >= fifoCount_) break;
+        double dot = 0, energy = 1e-12;
+        const float* w = &fifo_[static_cast<size_t>(r) * 2];
+        for (int n = 0; n < 2 * window; ++n) {
+            dot += static_cast<double>(w[n]) * dry[n];
+            energy += static_cast<double>(w[n]) * w[n];
+        }
+        const double score = dot / std::sqrt(energy);
+        if (score > bestScore) {
+            bestScore = score;
+            best = r;
+        }
+    }
+    readPos_ = best;
+    compactFifo();
 }
 
 void PitchShifter::compactFifo() {
@@ -156,7 +183,10 @@ void PitchShifter::Process(float* io, int frames, float target) {
         rememberDry(io, frames);
         return;
     }
-    if (!running_) prime();
+    if (!running_) {
+        prime();
+        alignTo(io, frames);
+    }
 
     if (tempoSet_ != current_) {
         stretch_->setTempo(1.0 / current_);
@@ -165,11 +195,13 @@ void PitchShifter::Process(float* io, int frames, float target) {
     feed(io, frames);
     rememberDry(io, frames);
 
-    // Hold the reserve near its target with a correction too small to hear (a few cents at
-    // most), against drift while the factor moves.
-    averageLevel_ += (fifoLevel() - averageLevel_) * 0.02f;
-    const float correction =
-        1.0f + std::clamp((averageLevel_ - targetLevel_) / static_cast<float>(targetLevel_) * 0.02f, -0.003f, 0.003f);
+    // Keep the reserve's low point just above empty. SoundTouch hands out whole sequences, so
+    // the level swings by up to one sequence; inside that band nothing is corrected (no pitch
+    // error at all), outside it the read speed leans by at most 0.3 % (5 cents) until it is
+    // back.
+    float correction = 1.0f;
+    if (lowLevel_ < kReserveMargin) correction = 0.997f;
+    else if (lowLevel_ > kReserveMargin + sequenceFrames_) correction = 1.003f;
     const float stepStart = start * correction;
     const float stepDelta = (current_ - start) * correction / frames;
     const float* fifo = fifo_.data();
@@ -187,6 +219,8 @@ void PitchShifter::Process(float* io, int frames, float target) {
         readPos_ += stepStart + stepDelta * static_cast<float>(f + 1);
     }
     compactFifo();
+    // The low point of the reserve, forgotten slowly.
+    lowLevel_ = std::min(fifoLevel(), lowLevel_ + 2.0f);
 
     const float wetGoal = wanted ? 1.0f : 0.0f;
     const float wetStep = 1.0f / kCrossfadeFrames;

@@ -42,6 +42,7 @@ public:
 private:
     void rememberDry(const float* in, int frames);
     void prime();
+    void alignTo(const float* dry, int frames);
     void feed(const float* in, int frames);
     void compactFifo();
     float fifoLevel() const;
@@ -63,7 +64,8 @@ private:
     int fifoCount_ = 0;
     double readPos_ = 0;
     int targetLevel_ = 0;
-    float averageLevel_ = 0;
+    float lowLevel_ = 0;
+    int sequenceFrames_ = 0;
 
     std::vector<float> receive_;  // SoundTouch output, before it enters the fifo
     std::vector<float> wetBlock_;

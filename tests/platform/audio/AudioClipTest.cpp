@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "AudioTestSupport.h"
+
+using namespace engine;
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path TempPath(const std::string& name) { return fs::temp_directory_path() / ("qdj_audio_" + name); }
+
+// Writes one second of a 1 kHz stereo sine in the given format.
+void WriteSine(const fs::path& path, int format, int rate) {
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = 2;
+    info.format = format;
+    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
+    std::vector<float> s(static_cast<size_t>(rate) * 2);
+    for (int k = 0; k < rate; ++k) s[static_cast<size_t>(2 * k)] = s[static_cast<size_t>(2 * k + 1)] =
+        0.5f * static_cast<float>(std::sin(2 * audiotest::kPi * 1000.0 * k / rate));
+    sf_writef_float(f, s.data(), rate);
+    sf_close(f);
+}
+
+struct FormatCase {
+    const char* file;
+    int format;
+    int rate;
+};
+
+class ClipFormats : public ::testing::TestWithParam<FormatCase> {};
+
+TEST_P(ClipFormats, DecodesAndResamplesToTheOutputRate) {
+    const FormatCase& c = GetParam();
+    const fs::path path = TempPath(c.file);
+    WriteSine(path, c.format, c.rate);
+    std::string error;
+    AudioClipPtr clip = AudioClip::LoadFile(path.string(), "Melody", 48000, &error);
+    ASSERT_NE(clip, nullptr) << error;
+    EXPECT_EQ(clip->name(), "Melody");
+    EXPECT_EQ(clip->channels(), 2);
+    EXPECT_EQ(clip->frequency(), 48000);
+    EXPECT_NEAR(clip->samples(), 48000, 2);
+    EXPECT_NEAR(clip->length(), 1.0, 1e-4);
+    // The tone keeps its pitch through the resampler.
+    std::vector<float> left;
+    for (int k = 0; k < clip->samples(); ++k) left.push_back(clip->data()[2 * k]);
+    EXPECT_NEAR(audiotest::ZeroCrossingHz(left, 4800, 43200), 1000.0, 0.5);
+    fs::remove(path);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ClipFormats,
+                         ::testing::Values(FormatCase{"a.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100},
+                                           FormatCase{"b.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 48000},
+                                           FormatCase{"c.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 22050},
+                                           FormatCase{"d.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 44100}));
+
+TEST(AudioClip, UnreadableFilesGiveAnErrorNamingTheFile) {
+    const fs::path garbage = TempPath("garbage.wav");
+    std::ofstream(garbage) << "RIFF this is not audio at all";
+    const fs::path empty = TempPath("empty.wav");
+    std::ofstream(empty).close();
+    for (const fs::path& path : {TempPath("missing.wav"), garbage, empty}) {
+        std::string error;
+        EXPECT_EQ(AudioClip::LoadFile(path.string(), "x", 48000, &error), nullptr);
+        EXPECT_NE(error.find(path.string()), std::string::npos) << error;
+        EXPECT_EQ(AudioClip::LoadFile(path.string(), "x", 48000), nullptr);  // no error sink: still safe
+    }
+    fs::remove(garbage);
+    fs::remove(empty);
+}
+
+TEST(AudioClip, FromSamplesRejectsMalformedBuffers) {
+    EXPECT_EQ(AudioClip::FromSamples("x", 2, 48000, {0.1f, 0.2f, 0.3f}), nullptr);
+    EXPECT_EQ(AudioClip::FromSamples("x", 1, 48000, {}), nullptr);
+    EXPECT_EQ(AudioClip::FromSamples("x", 3, 48000, {0, 0, 0}), nullptr);
+    EXPECT_EQ(AudioClip::FromSamples("x", 1, 0, {0}), nullptr);
+    AudioClipPtr ok = AudioClip::FromSamples("x", 2, 24000, {0, 0, 1, 1});
+    ASSERT_NE(ok, nullptr);
+    EXPECT_EQ(ok->samples(), 2);
+    EXPECT_DOUBLE_EQ(ok->length(), 2.0 / 24000);
+}
+
+}  // namespace

@@ -1,0 +1,258 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "AudioTestSupport.h"
+#include "platform/audio/AudioSource.h"
+
+using namespace engine;
+using audiotest::kPi;
+using audiotest::kRate;
+
+namespace {
+
+class MixerTest : public ::testing::Test, public audiotest::AudioFixture {
+protected:
+    void SetUp() override {
+        mixer = Mixer("Deck");  // parameters first, so the start takes them without a glide
+        StartAudio();
+        source.setOutputAudioMixerGroup(mixer);
+        source.setLoop(true);
+    }
+    void TearDown() override { StopAudio(); }
+
+    // RMS per 5 ms window of the left channel in [from, to).
+    std::vector<double> Envelope(size_t from, size_t to) const {
+        std::vector<double> env;
+        for (size_t i = from; i + 240 <= to; i += 240) env.push_back(audiotest::Rms(capture.left, i, i + 240));
+        return env;
+    }
+
+    AudioMixer* mixer = nullptr;
+    AudioSource source;
+};
+
+TEST_F(MixerTest, ParametersAreSetAndReadByName) {
+    const struct {
+        const char* name;
+        float defaultValue;
+    } defaults[] = {{"Tempo", 1}, {"Pitch", 1}, {"HS", 10}, {"LS", 22000}, {"Reverb", -10000}};
+    AudioMixer* fresh = AudioSystem::Instance().CreateMixer("Fresh");
+    for (const auto& d : defaults) {
+        float value = -1;
+        EXPECT_TRUE(fresh->GetFloat(d.name, value));
+        EXPECT_EQ(value, d.defaultValue) << d.name;
+    }
+    EXPECT_EQ(AudioSystem::Instance().CreateMixer("Fresh"), fresh);
+    EXPECT_EQ(AudioSystem::Instance().FindMixer("Fresh"), fresh);
+    EXPECT_EQ(AudioSystem::Instance().FindMixer("Nope"), nullptr);
+
+    EXPECT_TRUE(fresh->SetFloat("LS", 1000));
+    float value = 0;
+    EXPECT_TRUE(fresh->GetFloat("LS", value));
+    EXPECT_EQ(value, 1000);
+    EXPECT_FALSE(fresh->SetFloat("Volume", 3));
+    EXPECT_FALSE(fresh->GetFloat("Volume", value));
+    EXPECT_EQ(value, 1000) << "an unknown name leaves the output alone";
+    EXPECT_FALSE(fresh->SetFloat("LS", std::nanf("")));
+    EXPECT_TRUE(fresh->GetFloat("LS", value));
+    EXPECT_EQ(value, 1000);
+    EXPECT_TRUE(fresh->SetFloat("Reverb", -20000));
+    EXPECT_TRUE(fresh->GetFloat("Reverb", value));
+    EXPECT_EQ(value, -10000);
+    fresh->SetFloat("LS", 22000);
+    fresh->SetFloat("Reverb", -10000);
+}
+
+TEST_F(MixerTest, NeutralGroupPassesAudioUntouchedAndAtOnce) {
+    std::vector<float> impulse(kRate, 0.0f);
+    impulse[1000] = 0.5f;
+    source.setClip(AudioClip::FromSamples("click", 1, kRate, impulse));
+    source.setLoop(false);
+    source.Play();
+    const size_t start = capture.left.size();
+    RenderFrames(2048);
+    for (size_t i = 0; i < 2048; ++i) ASSERT_EQ(capture.left[start + i], i == 1000 ? 0.5f : 0.0f) << i;
+}
+
+struct FilterCase {
+    const char* parameter;
+    float cutoff;
+    double toneHz;
+};
+
+class Filters : public MixerTest, public ::testing::WithParamInterface<FilterCase> {};
+
+// Digital Butterworth (bilinear, pre-warped) magnitude: a 12 dB/octave slope beyond the cut-off.
+double ButterworthDb(bool highPass, double cutoff, double f) {
+    const double wf = std::tan(kPi * f / kRate), wc = std::tan(kPi * cutoff / kRate);
+    const double ratio = highPass ? wc / wf : wf / wc;
+    return -10.0 * std::log10(1.0 + std::pow(ratio, 4));
+}
+
+TEST_P(Filters, AttenuateAsA12DbPerOctaveFilter) {
+    const FilterCase& c = GetParam();
+    const bool highPass = std::string(c.parameter) == "HS";
+    ASSERT_TRUE(mixer->SetFloat(c.parameter, c.cutoff));
+    source.setClip(audiotest::SineClip(c.toneHz, 1.0, 0.5f));
+    source.Play();
+    RenderFrames(kRate / 2);  // let the cut-off glide in and the filter settle
+    const size_t from = capture.left.size();
+    RenderFrames(kRate / 4);
+    const double gainDb = audiotest::Db(audiotest::Rms(capture.left, from, capture.left.size()) / (0.5 / std::sqrt(2.0)));
+    const double expected = ButterworthDb(highPass, c.cutoff, c.toneHz);
+    EXPECT_NEAR(gainDb, expected, 1.0) << c.parameter << " " << c.cutoff << " Hz on " << c.toneHz << " Hz";
+}
+
+INSTANTIATE_TEST_SUITE_P(Slopes, Filters,
+                         ::testing::Values(FilterCase{"HS", 3010, 100},     // about -59 dB
+                                           FilterCase{"HS", 3010, 10000},   // passes
+                                           FilterCase{"HS", 3010, 3010},    // -3 dB
+                                           FilterCase{"HS", 3010, 1505},    // an octave below: -12 dB
+                                           FilterCase{"LS", 1000, 10000},   // about -43 dB
+                                           FilterCase{"LS", 1000, 100},     // passes
+                                           FilterCase{"LS", 1000, 1000},    // -3 dB
+                                           FilterCase{"LS", 1000, 2000}));  // an octave above: -12 dB
+
+TEST_F(MixerTest, FilterSweepsAreSmoothAndReturnToNeutral) {
+    source.setClip(audiotest::SineClip(2000, 1.0, 0.5f));
+    source.Play();
+    RenderFrames(4096);
+    const size_t start = capture.left.size();
+    mixer->SetFloat("LS", 1000);  // a jump of the slider: glides, no step
+    RenderFrames(kRate / 4);
+    mixer->SetFloat("LS", 22000);
+    RenderFrames(kRate / 2);
+    float maxStep = 0;
+    for (size_t i = start + 1; i < capture.left.size(); ++i)
+        maxStep = std::max(maxStep, std::fabs(capture.left[i] - capture.left[i - 1]));
+    const float sineStep = 0.5f * static_cast<float>(2 * kPi * 2000 / kRate);
+    EXPECT_LT(maxStep, 1.1f * sineStep);
+    // Back at neutral the stage is out of the path: the tone is the clip's own again.
+    const size_t tail = capture.left.size() - 4800;
+    EXPECT_NEAR(audiotest::Rms(capture.left, tail, capture.left.size()), 0.5 / std::sqrt(2.0), 1e-4);
+}
+
+TEST_F(MixerTest, TempoSpeedsUpEverySourceInTheGroup) {
+    mixer->SetFloat("Tempo", 1.5f);
+    RenderFrames(kRate / 4);  // glide to the new tempo
+    source.setClip(audiotest::RampClip(2 * kRate, 0.4f / kRate));
+    source.setTime(0.2f);
+    source.Play();
+    const size_t start = capture.left.size();
+    RenderFrames(kRate / 2);
+    EXPECT_NEAR(source.time(), 0.2 + 0.75, 1e-5);
+    for (size_t i = 500; i < 24000; i += 101)
+        ASSERT_NEAR(capture.left[start + i] / (0.4f / kRate), 0.2 * kRate + 1.5 * i, 0.05);
+    // A second source in the same group follows too; one elsewhere does not.
+    AudioSource other, outside;
+    other.setOutputAudioMixerGroup(mixer);
+    for (AudioSource* s : {&other, &outside}) {
+        s->setClip(audiotest::ConstantClip(kRate, 0.0f));
+        s->setLoop(true);
+        s->Play();
+    }
+    RenderFrames(kRate / 2);
+    EXPECT_NEAR(other.time(), 0.75, 1e-5);
+    EXPECT_NEAR(outside.time(), 0.5, 1e-5);
+}
+
+TEST_F(MixerTest, PitchRaisesTheKeyAtUnchangedSpeed) {
+    mixer->SetFloat("Pitch", 1.5f);
+    source.setClip(audiotest::SineClip(440, 4.0, 0.5f));
+    source.Play();
+    RenderFrames(kRate / 2);
+    const size_t from = capture.left.size();
+    RenderFrames(kRate);
+    const double hz = audiotest::ZeroCrossingHz(capture.left, from, capture.left.size());
+    EXPECT_NEAR(audiotest::Cents(hz, 660.0), 0.0, 3.0) << hz << " Hz";
+    EXPECT_NEAR(source.time(), 1.5, 1e-5) << "the source runs at its own speed";
+    // The level holds: no dropouts.
+    const std::vector<double> env = Envelope(from, capture.left.size());
+    EXPECT_GT(*std::min_element(env.begin(), env.end()), 0.8 * 0.5 / std::sqrt(2.0));
+}
+
+TEST_F(MixerTest, PitchKeepsTheLengthOfABurst) {
+    // Half a second of tone, then silence: the shifted burst lasts as long.
+    std::vector<float> burst(2 * kRate * 2, 0.0f);
+    for (int k = 0; k < kRate / 2; ++k)
+        burst[static_cast<size_t>(2 * k)] = burst[static_cast<size_t>(2 * k + 1)] =
+            0.5f * static_cast<float>(std::sin(2 * kPi * 300 * k / kRate));
+    mixer->SetFloat("Pitch", 0.75f);
+    RenderFrames(kRate / 4);  // glide in (the stage runs on silence)
+    source.setClip(AudioClip::FromSamples("burst", 2, kRate, burst));
+    source.setLoop(false);
+    source.Play();
+    const size_t from = capture.left.size();
+    RenderFrames(kRate);
+    const std::vector<double> env = Envelope(from, capture.left.size());
+    const double peak = *std::max_element(env.begin(), env.end());
+    const auto loud = std::count_if(env.begin(), env.end(), [&](double e) { return e > 0.5 * peak; });
+    EXPECT_NEAR(static_cast<double>(loud) * 240 / kRate, 0.5, 0.03);
+    const auto firstLoud = std::find_if(env.begin(), env.end(), [&](double e) { return e > 0.5 * peak; });
+    const double latency = static_cast<double>(firstLoud - env.begin()) * 240.0 / kRate;
+    RecordProperty("pitch_latency_ms", std::to_string(latency * 1000));
+    std::printf("pitch shifter latency: %.1f ms\n", latency * 1000);
+    EXPECT_LT(latency, 0.06);
+}
+
+TEST_F(MixerTest, PitchSwitchesInAndOutWithoutGapOrClick) {
+    for (double hz : {440.0, 523.25, 97.0}) {
+        source.setClip(audiotest::SineClip(hz, 4.0, 0.5f));
+        source.Play();
+        RenderFrames(4800);
+        const size_t from = capture.left.size();
+        mixer->SetFloat("Pitch", 1.25f);
+        RenderFrames(kRate / 2);
+        mixer->SetFloat("Pitch", 1.0f);
+        RenderFrames(kRate / 2);
+        const std::vector<double> env = Envelope(from, capture.left.size());
+        const auto quietest = std::min_element(env.begin(), env.end());
+        // Switching in is phase-aligned; switching out crossfades with a copy that lags by the
+        // stage's latency, which on a pure tone can dip by up to about 70 % for a few ms.
+        EXPECT_GT(*quietest, 0.2 * 0.5 / std::sqrt(2.0))
+            << hz << " Hz, at " << (quietest - env.begin()) * 5 << " ms";
+        float maxStep = 0;
+        size_t where = 0;
+        for (size_t i = from + 1; i < capture.left.size(); ++i) {
+            const float step = std::fabs(capture.left[i] - capture.left[i - 1]);
+            if (step > maxStep) {
+                maxStep = step;
+                where = i - from;
+            }
+        }
+        EXPECT_LT(maxStep, 2.0f * 0.5f * static_cast<float>(2 * kPi * hz * 1.25 / kRate))
+            << hz << " Hz, at frame " << where;
+        // Back at 1 the stage is out of the path again: immediate and sample-exact.
+        source.Stop();
+        RenderFrames(kRate / 10);
+    }
+}
+
+TEST_F(MixerTest, ReverbLeavesADecayingTailOnlyWhenOn) {
+    std::vector<float> impulse(2 * kRate, 0.0f);
+    impulse[1000] = 0.9f;
+    const auto click = AudioClip::FromSamples("click", 1, kRate, impulse);
+    source.setLoop(false);
+    for (float level : {-1000.0f, -10000.0f}) {
+        mixer->SetFloat("Reverb", level);
+        RenderFrames(kRate / 4);
+        source.setClip(click);
+        source.Play();
+        const size_t start = capture.left.size() + 1000;
+        RenderFrames(kRate + 1000);
+        const double early = audiotest::Rms(capture.left, start + 2400, start + 24000);   // 50-500 ms
+        const double late = audiotest::Rms(capture.left, start + 24000, start + 48000);   // 0.5-1 s
+        if (level == -1000.0f) {
+            EXPECT_GT(early, 1e-3);
+            EXPECT_GT(late, 1e-5);
+            EXPECT_LT(late, 0.5 * early) << "the tail decays";
+        } else {
+            EXPECT_EQ(early, 0.0);
+            EXPECT_EQ(late, 0.0);
+        }
+        RenderFrames(kRate / 2);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,187 @@
+// The audio thread's rules, checked on the real paths: rendering never allocates or frees,
+// and the SDL device's thread and the main thread share only what is meant to be shared
+// (this suite also runs under the thread sanitizer).
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <thread>
+
+#include "AudioTestSupport.h"
+#include "platform/audio/AudioSource.h"
+
+namespace {
+std::atomic<long> gRenderAllocations{0};
+std::atomic<long> gRenderFrees{0};
+}  // namespace
+
+// Counts heap traffic on any thread that is inside AudioSystem::Render.
+void* operator new(std::size_t size) {
+    if (engine::AudioSystem::InAudioRender()) gRenderAllocations.fetch_add(1);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void operator delete(void* p) noexcept {
+    if (p && engine::AudioSystem::InAudioRender()) gRenderFrees.fetch_add(1);
+    std::free(p);
+}
+void operator delete[](void* p) noexcept { operator delete(p); }
+void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+void operator delete[](void* p, std::size_t) noexcept { operator delete(p); }
+
+using namespace engine;
+using audiotest::kRate;
+
+namespace {
+
+// The play screen's load: two decks and 24 effect loops over four groups, one-shots, a tap.
+struct Scene {
+    std::vector<AudioMixer*> mixers;
+    std::vector<std::unique_ptr<AudioSource>> sources;
+    std::vector<AudioClipPtr> clips;
+    AudioSource ui;
+
+    void Build() {
+        for (const char* name : {"DeckLeft", "DeckRight", "FxLeft", "FxRight"})
+            mixers.push_back(AudioSystem::Instance().CreateMixer(name));
+        for (int i = 0; i < 6; ++i) clips.push_back(audiotest::SineClip(110.0 * (i + 1), 1.0 + 0.25 * i, 0.05f));
+        clips.push_back(audiotest::RampClip(kRate, 0.1f / kRate));
+        for (int i = 0; i < 26; ++i) {
+            sources.push_back(std::make_unique<AudioSource>());
+            AudioSource& s = *sources.back();
+            s.setClip(clips[static_cast<size_t>(i) % clips.size()]);
+            s.setLoop(true);
+            s.setOutputAudioMixerGroup(mixers[static_cast<size_t>(i < 2 ? i : 2 + i % 2)]);
+            s.Play();
+        }
+    }
+    // One frame's worth of changes, as the decks, pads and sliders make them.
+    void Churn(int frame) {
+        const float wave = static_cast<float>(std::sin(frame * 0.05));
+        for (size_t m = 0; m < mixers.size(); ++m) {
+            AudioMixer* mixer = mixers[m];
+            mixer->SetFloat("Tempo", 1.0f + 0.4f * wave);
+            mixer->SetFloat("Pitch", (frame / 40) % 3 == 0 ? 1.0f : 1.0f + 0.45f * wave);  // in and out
+            mixer->SetFloat("HS", wave > 0 ? 10.0f + 3000.0f * wave : 10.0f);
+            mixer->SetFloat("LS", wave < 0 ? 22000.0f + 21000.0f * wave : 22000.0f);
+            mixer->SetFloat("Reverb", (frame / 50) % 2 == 0 ? -10000.0f : -1000.0f);
+        }
+        sources[0]->setPitch(3.0f * wave);  // a scratch, through zero and back
+        sources[1]->setPitch(frame % 30 < 15 ? 0.0f : 1.0f);
+        if (frame % 7 == 0) sources[2]->setTime(0.1f * static_cast<float>(frame % 10));
+        if (frame % 11 == 0) sources[3]->setClip(clips[static_cast<size_t>(frame) % clips.size()]);
+        if (frame % 11 == 1) sources[3]->Play();
+        if (frame % 13 == 0) sources[4]->Stop();
+        if (frame % 13 == 5) sources[4]->Play();
+        if (frame % 5 == 0) ui.PlayOneShot(clips[1], 0.5f);
+        sources[5]->setVolume(0.5f + 0.5f * wave);
+        (void)sources[6]->isPlaying();
+        (void)sources[6]->time();
+    }
+};
+
+class CountingTap : public AudioFilterTap {
+public:
+    void OnAudioFilterRead(float* data, int length, int channels) override {
+        if (removed.load()) lateCalls.fetch_add(1);
+        blocks.fetch_add(1);
+        float sum = 0;
+        for (int i = 0; i < length; i += channels) sum += data[i];
+        last.store(sum);
+    }
+    std::atomic<bool> removed{false};
+    std::atomic<int> lateCalls{0};
+    std::atomic<int> blocks{0};
+    std::atomic<float> last{0};
+};
+
+// The hook itself: an allocation inside a render is seen.
+class AllocatingTap : public AudioFilterTap {
+public:
+    void OnAudioFilterRead(float*, int, int) override { delete new int(1); }
+};
+
+TEST(AudioRealtime, TheCountingHookSeesAnAllocationInARender) {
+    AudioConfig config;
+    config.device = AudioDeviceKind::Headless;
+    ASSERT_TRUE(AudioSystem::Instance().Start(config));
+    AllocatingTap tap;
+    AudioSystem::Instance().AddFilterTap(&tap);
+    gRenderAllocations = 0;
+    AudioSystem::Instance().Update(0.01);
+    EXPECT_GT(gRenderAllocations.load(), 0);
+    AudioSystem::Instance().RemoveFilterTap(&tap);
+    AudioSystem::Instance().Stop();
+}
+
+TEST(AudioRealtime, HeadlessRenderingNeverTouchesTheHeap) {
+    AudioConfig config;
+    config.device = AudioDeviceKind::Headless;
+    ASSERT_TRUE(AudioSystem::Instance().Start(config));
+    Scene scene;
+    scene.Build();
+    CountingTap tap;
+    AudioSystem::Instance().AddFilterTap(&tap);
+    AudioSystem::Instance().Update(0.5);  // warm up outside the count
+    gRenderAllocations = 0;
+    gRenderFrees = 0;
+    for (int frame = 0; frame < 600; ++frame) {
+        scene.Churn(frame);
+        if (frame == 300) AudioListener::setPause(true);
+        if (frame == 320) AudioListener::setPause(false);
+        AudioSystem::Instance().Update(1.0 / 60);
+    }
+    EXPECT_EQ(gRenderAllocations.load(), 0);
+    EXPECT_EQ(gRenderFrees.load(), 0);
+    EXPECT_GT(tap.blocks.load(), 900);
+    AudioSystem::Instance().RemoveFilterTap(&tap);
+    AudioSystem::Instance().Stop();
+}
+
+TEST(AudioRealtime, SdlDeviceThreadRunsAlongsideMainThreadChanges) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    AudioConfig config;
+    config.device = AudioDeviceKind::Sdl;
+    config.blockSize = 256;
+    if (!AudioSystem::Instance().Start(config)) GTEST_SKIP() << "no SDL dummy audio driver";
+    Scene scene;
+    scene.Build();
+    CountingTap steady, flicker;
+    AudioSystem::Instance().AddFilterTap(&steady);
+    gRenderAllocations = 0;
+    gRenderFrees = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+    int frame = 0;
+    while (std::chrono::steady_clock::now() < until) {
+        scene.Churn(frame);
+        if (frame % 3 == 0) {
+            flicker.removed = false;
+            AudioSystem::Instance().AddFilterTap(&flicker);
+        } else if (frame % 3 == 2) {
+            AudioSystem::Instance().RemoveFilterTap(&flicker);
+            flicker.removed = true;  // from here on it must never be called
+        }
+        AudioSystem::Instance().Update(0.004);
+        std::this_thread::sleep_for(std::chrono::milliseconds(4));
+        ++frame;
+    }
+    AudioSystem::Instance().RemoveFilterTap(&flicker);
+    flicker.removed = true;
+    const int blocksBefore = steady.blocks.load();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    AudioSystem::Instance().RemoveFilterTap(&steady);
+    AudioSystem::Instance().Stop();
+    unsetenv("SDL_AUDIODRIVER");
+    EXPECT_GT(blocksBefore, 20) << "the device thread rendered";
+    EXPECT_EQ(flicker.lateCalls.load(), 0);
+    EXPECT_EQ(gRenderAllocations.load(), 0);
+    EXPECT_EQ(gRenderFrees.load(), 0);
+    for (auto& s : scene.sources) (void)s->isPlaying();
+}
+
+}  // namespace

@@ -1,0 +1,113 @@
+#pragma once
+// Clips and measurements for the audio tests: everything is judged on rendered audio.
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "platform/audio/AudioClip.h"
+#include "platform/audio/AudioFilterTap.h"
+#include "platform/audio/AudioListener.h"
+#include "platform/audio/AudioSystem.h"
+
+namespace audiotest {
+
+constexpr int kRate = 48000;
+constexpr double kPi = 3.14159265358979323846;
+
+// Mono ramp: frame k holds k * scale, so a sample's value tells its position.
+inline engine::AudioClipPtr RampClip(int frames, float scale) {
+    std::vector<float> s(static_cast<size_t>(frames));
+    for (int k = 0; k < frames; ++k) s[static_cast<size_t>(k)] = static_cast<float>(k) * scale;
+    return engine::AudioClip::FromSamples("ramp", 1, kRate, std::move(s));
+}
+
+inline engine::AudioClipPtr SineClip(double hz, double seconds, float amplitude, int rate = kRate) {
+    const int frames = static_cast<int>(seconds * rate);
+    std::vector<float> s(static_cast<size_t>(frames) * 2);
+    for (int k = 0; k < frames; ++k) {
+        const float v = amplitude * static_cast<float>(std::sin(2 * kPi * hz * k / rate));
+        s[static_cast<size_t>(2 * k)] = v;
+        s[static_cast<size_t>(2 * k + 1)] = v;
+    }
+    return engine::AudioClip::FromSamples("sine", 2, rate, std::move(s));
+}
+
+inline engine::AudioClipPtr ConstantClip(int frames, float value) {
+    return engine::AudioClip::FromSamples("dc", 1, kRate, std::vector<float>(static_cast<size_t>(frames), value));
+}
+
+// Records the left channel of every block the mix hands to the taps.
+class CaptureTap : public engine::AudioFilterTap {
+public:
+    void OnAudioFilterRead(float* data, int length, int channels) override {
+        blocks.push_back(length / channels);
+        for (int i = 0; i < length; i += channels) {
+            left.push_back(data[i]);
+            right.push_back(data[i + 1]);
+        }
+    }
+    std::vector<float> left, right;
+    std::vector<int> blocks;
+};
+
+inline double Rms(const std::vector<float>& x, size_t from, size_t to) {
+    double sum = 0;
+    for (size_t i = from; i < to; ++i) sum += static_cast<double>(x[i]) * x[i];
+    return to > from ? std::sqrt(sum / static_cast<double>(to - from)) : 0.0;
+}
+
+inline double Db(double ratio) { return 20.0 * std::log10(ratio); }
+
+// Frequency from the interpolated positive-going zero crossings in [from, to).
+inline double ZeroCrossingHz(const std::vector<float>& x, size_t from, size_t to, int rate = kRate) {
+    double first = -1, last = -1;
+    int count = 0;
+    for (size_t i = from + 1; i < to; ++i) {
+        if (x[i - 1] < 0 && x[i] >= 0) {
+            const double t = static_cast<double>(i - 1) + x[i - 1] / (x[i - 1] - x[i]);
+            if (first < 0) first = t;
+            else ++count;
+            last = t;
+        }
+    }
+    return count > 0 ? count * rate / (last - first) : 0.0;
+}
+
+inline double Cents(double measured, double expected) { return 1200.0 * std::log2(measured / expected); }
+
+// Starts the headless system fresh for each test and records the mix.
+class AudioFixture {
+public:
+    void StartAudio(int blockSize = 512, int rate = kRate) {
+        engine::AudioListener::setPause(false);
+        engine::AudioConfig config;
+        config.device = engine::AudioDeviceKind::Headless;
+        config.sampleRate = rate;
+        config.blockSize = blockSize;
+        engine::AudioSystem::Instance().Start(config);
+        engine::AudioSystem::Instance().AddFilterTap(&capture);
+    }
+    void StopAudio() {
+        engine::AudioSystem::Instance().RemoveFilterTap(&capture);
+        engine::AudioSystem::Instance().Stop();
+        engine::AudioListener::setPause(false);
+    }
+    // A mixer group with every parameter at its default.
+    engine::AudioMixer* Mixer(const std::string& name) {
+        engine::AudioMixer* m = engine::AudioSystem::Instance().CreateMixer(name);
+        m->SetFloat("Tempo", 1);
+        m->SetFloat("Pitch", 1);
+        m->SetFloat("HS", 10);
+        m->SetFloat("LS", 22000);
+        m->SetFloat("Reverb", -10000);
+        return m;
+    }
+    void Advance(double seconds) { engine::AudioSystem::Instance().AdvanceHeadless(seconds); }
+    // Renders exactly n frames.
+    void RenderFrames(int frames) { Advance(static_cast<double>(frames) / engine::AudioSystem::Instance().sampleRate()); }
+
+    CaptureTap capture;
+};
+
+}  // namespace audiotest
