@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <nlohmann/json.hpp>
 
+#include "platform/audio/AudioMixer.h"
 #include "platform/audio/AudioSystem.h"
 
 namespace engine {
@@ -14,6 +16,16 @@ AudioSource::AudioSource() {
 
 AudioSource::~AudioSource() {
     if (voice_ >= 0) AudioSystem::Instance().ReleaseVoice(voice_);
+}
+
+void AudioSource::Describe(nlohmann::json& out) const {
+    out["clip"] = clip_ ? nlohmann::json(clip_->name()) : nlohmann::json(nullptr);
+    out["playing"] = isPlaying();
+    out["time"] = time();
+    out["pitch"] = pitch_;
+    out["volume"] = volume_;
+    out["loop"] = loop_;
+    out["output"] = group_ ? nlohmann::json(group_->name()) : nlohmann::json(nullptr);
 }
 
 bool AudioSource::acknowledged() const {

@@ -14,17 +14,21 @@
 #include <cstdint>
 
 #include "platform/audio/AudioClip.h"
+#include "platform/core/Component.h"
 
 namespace engine {
 
 class AudioMixer;
 
-class AudioSource {
+class AudioSource : public Component {
+    ENGINE_COMPONENT(AudioSource)
+
 public:
     AudioSource();
-    ~AudioSource();
-    AudioSource(const AudioSource&) = delete;
-    AudioSource& operator=(const AudioSource&) = delete;
+    ~AudioSource() override;
+
+    // "clip", "playing", "time", "pitch", "volume", "loop" (and the output group's name).
+    void Describe(nlohmann::json& out) const override;
 
     const AudioClipPtr& clip() const { return clip_; }
     void setClip(AudioClipPtr clip);

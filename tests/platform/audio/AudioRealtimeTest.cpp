@@ -103,8 +103,14 @@ public:
 // The hook itself: an allocation inside a render is seen.
 class AllocatingTap : public AudioFilterTap {
 public:
-    void OnAudioFilterRead(float*, int, int) override { delete new int(1); }
+    void OnAudioFilterRead(float*, int, int) override {
+        sink = new int(1);  // through a volatile, so that the pair is not optimised away
+        delete sink;
+    }
+    static int* volatile sink;
 };
+
+int* volatile AllocatingTap::sink = nullptr;
 
 TEST(AudioRealtime, TheCountingHookSeesAnAllocationInARender) {
     AudioConfig config;
