@@ -143,6 +143,7 @@ Renderer::Renderer(SDL_Renderer* renderer, SDL_Surface* surface, RendererOptions
     spriteTextures_ = std::make_unique<SpriteTextureCache>(renderer_, maxSide);
     textRuns_ = std::make_unique<TextRunCache>(renderer_, *fonts_, options_.textRunCacheCapacity);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    software_ = surface_ != nullptr || (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     refreshSize();
 }
 
@@ -288,6 +289,8 @@ void Renderer::drawQuad(SDL_Texture* texture, const Quad& quad, Color color, con
         return;
     }
 
+    if (software_ && texture && whole && drawTurnedCopy(texture, quad, c)) return;
+
     std::array<UV, kMaxFanPoints + 1> poly{};
     const int n = fillPolygon(fill, poly);
     if (n < 3) return;
@@ -319,6 +322,30 @@ void Renderer::drawQuad(SDL_Texture* texture, const Quad& quad, Color color, con
     }
     ++drawCalls_;
     SDL_RenderGeometry(renderer_, texture, vertices.data(), count, indices.data(), count);
+}
+
+// A whole texture on a turned (not mirrored, not sheared) rectangle, as a rotated copy: in the
+// software renderer that is about five times faster than triangles. Nearest sampling, as the
+// software triangles have too; linear would be slower still.
+bool Renderer::drawTurnedCopy(SDL_Texture* texture, const Quad& quad, SDL_Color c) {
+    const float ux = quad.bottomRight.x - quad.bottomLeft.x, uy = quad.bottomRight.y - quad.bottomLeft.y;
+    const float vx = quad.topLeft.x - quad.bottomLeft.x, vy = quad.topLeft.y - quad.bottomLeft.y;
+    const float w = std::hypot(ux, uy), qh = std::hypot(vx, vy);
+    if (w <= 0 || qh <= 0) return false;
+    const float cross = ux * vy - uy * vx;
+    if (cross <= 0 || std::fabs(ux * vx + uy * vy) > 1e-3f * w * qh) return false;
+    const float cx = quad.bottomLeft.x + 0.5f * (ux + vx);
+    const float cy = quad.bottomLeft.y + 0.5f * (uy + vy);
+    const float degrees = std::atan2(uy, ux) * 180.0f / kPi;  // counter-clockwise, y up
+    const SDL_FRect dst{cx - 0.5f * w, static_cast<float>(height_) - cy - 0.5f * qh, w, qh};
+    SDL_SetTextureColorMod(texture, c.r, c.g, c.b);
+    SDL_SetTextureAlphaMod(texture, c.a);
+    SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
+    ++drawCalls_;
+    // SDL turns clockwise in its y-down space: the same sense on screen as ours negated.
+    SDL_RenderCopyExF(renderer_, texture, nullptr, &dst, -degrees, nullptr, SDL_FLIP_NONE);
+    SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+    return true;
 }
 
 void Renderer::DrawRect(const Quad& quad, Color color, const Fill& fill) { drawQuad(nullptr, quad, color, fill); }

@@ -27,6 +27,7 @@
 #include "platform/render/TextLayout.h"
 #include "platform/render/TextLayouter.h"
 
+struct SDL_Color;
 struct SDL_Renderer;
 struct SDL_Surface;
 struct SDL_Texture;
@@ -124,11 +125,13 @@ private:
     Renderer(SDL_Renderer* renderer, SDL_Surface* surface, RendererOptions options);
     struct Vertex;
     void drawQuad(SDL_Texture* texture, const Quad& quad, Color color, const Fill& fill);
+    bool drawTurnedCopy(SDL_Texture* texture, const Quad& quad, SDL_Color color);
     void applyClip();
     void refreshSize();
 
     SDL_Renderer* renderer_ = nullptr;
     SDL_Surface* surface_ = nullptr;  // headless target
+    bool software_ = false;
     int width_ = 0;
     int height_ = 0;
     RendererOptions options_;

@@ -16,12 +16,12 @@ SpriteTextureCache::SpriteTextureCache(SDL_Renderer* renderer, int maxTextureSid
 SpriteTextureCache::~SpriteTextureCache() { Clear(); }
 
 void SpriteTextureCache::Clear() {
-    for (auto& sprite : entries_) {
-        for (Entry& e : sprite.second) {
+    for (auto& sprite : sprites_) {
+        for (Entry& e : sprite.second.entries) {
             if (e.texture) SDL_DestroyTexture(e.texture);
         }
     }
-    entries_.clear();
+    sprites_.clear();
 }
 
 int SpriteTextureCache::Bucket(float pixels, int maxSide) {
@@ -35,36 +35,49 @@ int SpriteTextureCache::Bucket(float pixels, int maxSide) {
     return std::min(side, maxSide);
 }
 
+SpriteTextureCache::Entry* SpriteTextureCache::find(Sizes& sizes, int side) {
+    for (Entry& e : sizes.entries) {
+        if (e.side == side) return &e;
+    }
+    return nullptr;
+}
+
 SDL_Texture* SpriteTextureCache::Get(const Sprite& sprite, float pixelWidth, float pixelHeight) {
-    int side = 0;
+    Sizes& sizes = sprites_[sprite.id()];
+    ++clock_;
+    int side = 0;  // a PNG's single texture
+    bool exactSize = false;
     if (sprite.format() == Sprite::Format::Svg) {
-        // Cover the drawn size in both directions, then bucket the longer side.
+        // Cover the drawn size in both directions; the longer side decides.
         const float scale = std::max(std::fabs(pixelWidth) / float(std::max(1, sprite.nativeWidth())),
                                      std::fabs(pixelHeight) / float(std::max(1, sprite.nativeHeight())));
         const float longer = scale * float(std::max(sprite.nativeWidth(), sprite.nativeHeight()));
-        side = Bucket(longer, maxSide_);
-    }
-    std::vector<Entry>& sizes = entries_[sprite.id()];
-    ++clock_;
-    for (Entry& e : sizes) {
-        if (e.side == side) {
-            e.lastUse = clock_;
-            if (!e.failed) ++hits_;
-            return e.texture;
+        const int exact = std::clamp(static_cast<int>(std::ceil(longer - 0.01f)), 1, maxSide_);
+        if (find(sizes, exact) || sizes.exactMade < kExactSizesPerSprite) {
+            side = exact;
+            exactSize = true;
+        } else {
+            side = Bucket(longer, maxSide_);
         }
     }
-    if (sizes.size() >= static_cast<std::size_t>(kSizesPerSprite)) {
-        auto oldest = std::min_element(sizes.begin(), sizes.end(),
+    if (Entry* e = find(sizes, side)) {
+        e->lastUse = clock_;
+        if (!e->failed) ++hits_;
+        return e->texture;
+    }
+    if (exactSize) ++sizes.exactMade;
+    if (sizes.entries.size() >= static_cast<std::size_t>(kSizesPerSprite)) {
+        auto oldest = std::min_element(sizes.entries.begin(), sizes.entries.end(),
                                        [](const Entry& a, const Entry& b) { return a.lastUse < b.lastUse; });
         if (oldest->texture) SDL_DestroyTexture(oldest->texture);
-        sizes.erase(oldest);
+        sizes.entries.erase(oldest);
     }
     Entry entry;
     entry.side = side;
     entry.lastUse = clock_;
     entry.texture = rasterise(sprite, side);
     entry.failed = entry.texture == nullptr;
-    sizes.push_back(entry);
+    sizes.entries.push_back(entry);
     return entry.texture;
 }
 

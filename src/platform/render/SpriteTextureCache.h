@@ -1,8 +1,9 @@
 #pragma once
-// Textures rasterised from sprites, per renderer. An SVG is rasterised at a bucketed size (its
-// longer side rounded up to a step), so a sprite that grows in a tween is rasterised a few
-// times, not every frame; a sprite keeps its few most recently used sizes. A PNG has one
-// texture at its own size, scaled when drawn.
+// Textures rasterised from sprites, per renderer. An SVG is rasterised at exactly the size it is
+// drawn at for its first few sizes (sharp, and copied without scaling); a sprite whose size
+// keeps changing (a tween, a window being resized) then gets bucketed sizes, its longer side
+// rounded up to a step, so it is rasterised a few times, not every frame. A sprite keeps its
+// few most recently used sizes. A PNG has one texture at its own size, scaled when drawn.
 
 #include <cstdint>
 #include <unordered_map>
@@ -34,6 +35,7 @@ public:
     void ResetStats() { rasterisations_ = hits_ = 0; }
 
     static constexpr int kSizesPerSprite = 4;
+    static constexpr int kExactSizesPerSprite = 2;
 
 private:
     struct Entry {
@@ -42,11 +44,16 @@ private:
         std::uint64_t lastUse = 0;
         bool failed = false;
     };
+    struct Sizes {
+        std::vector<Entry> entries;
+        int exactMade = 0;
+    };
     SDL_Texture* rasterise(const Sprite& sprite, int side);
+    static Entry* find(Sizes& sizes, int side);
 
     SDL_Renderer* renderer_;
     int maxSide_;
-    std::unordered_map<std::uint64_t, std::vector<Entry>> entries_;  // by sprite id
+    std::unordered_map<std::uint64_t, Sizes> sprites_;  // by sprite id
     std::uint64_t clock_ = 0;
     std::uint64_t rasterisations_ = 0;
     std::uint64_t hits_ = 0;

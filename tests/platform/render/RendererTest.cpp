@@ -71,13 +71,19 @@ TEST_F(RendererTest, RotationIsCounterClockwiseForPositiveAngles) {
         {89.5f, 96, 96, 96, 160},
         {45, 83, 128, 128, 173},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.degrees);
-        renderer->BeginFrame(Color::Black());
-        renderer->DrawSprite(sprite, Quad::FromRect({64, 64, 128, 128}, {0.5f, 0.5f}, c.degrees));
-        PixelBuffer frame = Frame();
-        EXPECT_TRUE(Near(frame.At(c.redX, c.redY), kRed));
-        EXPECT_TRUE(Near(frame.At(c.greenX, c.greenY), kGreen));
+    // Whole sprites take a rotated copy in software; a fill just short of whole takes triangles
+    // (the path accelerated renderers use for everything turned).
+    const Fill paths[] = {Fill{}, Fill{FillMethod::Horizontal, FillOrigin::Left, 0.9999f}};
+    for (const Fill& fill : paths) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.degrees << (fill.method == FillMethod::None ? " copy" : " triangles"));
+            renderer->BeginFrame(Color::Black());
+            renderer->DrawSprite(sprite, Quad::FromRect({64, 64, 128, 128}, {0.5f, 0.5f}, c.degrees), Color::White(), fill);
+            PixelBuffer frame = Frame();
+            EXPECT_TRUE(Near(frame.At(c.redX, c.redY), kRed));
+            EXPECT_TRUE(Near(frame.At(c.greenX, c.greenY), kGreen));
+            EXPECT_TRUE(Near(frame.At(128 + 100, 128), kBlack));  // nothing beyond the turned square
+        }
     }
 }
 

@@ -116,21 +116,25 @@ TEST(SpriteTextureCacheTest, BucketsRoundUpInSteps) {
     for (const Case& c : cases) EXPECT_EQ(SpriteTextureCache::Bucket(c.pixels, 4096), c.bucket) << c.pixels;
 }
 
-TEST(SpriteTextureCacheTest, AGrowingSpriteIsRasterisedOncePerBucket) {
+TEST(SpriteTextureCacheTest, ASpriteKeepsItsExactSizeAndAGrowingOneIsBucketed) {
     auto renderer = MakeRenderer(512, 512);
     ASSERT_TRUE(renderer);
     const Sprite* sprite = renderer->sprites().Get("quadrants");
     ASSERT_NE(sprite, nullptr);
     renderer->BeginFrame(Color::Black());
     renderer->ResetStats();
-    for (int size = 100; size <= 128; ++size) renderer->DrawSprite(sprite, ScreenRect{0, 0, float(size), float(size)});
+    for (int frame = 0; frame < 5; ++frame) renderer->DrawSprite(sprite, ScreenRect{0, 0, 100, 100});
     EXPECT_EQ(renderer->stats().spriteRasterisations, 1u);
+    // Growing: one more exact size, then one raster for the whole 102..128 bucket.
+    for (int size = 101; size <= 128; ++size) renderer->DrawSprite(sprite, ScreenRect{0, 0, float(size), float(size)});
+    EXPECT_EQ(renderer->stats().spriteRasterisations, 3u);
     renderer->DrawSprite(sprite, ScreenRect{0, 0, 300, 300});
     renderer->DrawSprite(sprite, ScreenRect{0, 0, 110, 110});
-    EXPECT_EQ(renderer->stats().spriteRasterisations, 2u);
+    renderer->DrawSprite(sprite, ScreenRect{0, 0, 100, 100});  // its exact raster is still there
+    EXPECT_EQ(renderer->stats().spriteRasterisations, 4u);
     // A rotated draw of the same size needs no new raster.
     renderer->DrawSprite(sprite, Quad::FromRect({0, 0, 120, 120}, {0.5f, 0.5f}, 33));
-    EXPECT_EQ(renderer->stats().spriteRasterisations, 2u);
+    EXPECT_EQ(renderer->stats().spriteRasterisations, 4u);
 }
 
 TEST(SpriteTextureCacheTest, SharpAtTheDrawnSize) {
