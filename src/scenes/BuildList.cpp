@@ -5,6 +5,8 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Scene.h"
+#include "scenes/PlayScene.h"
 
 namespace {
 
@@ -28,18 +30,12 @@ engine::SceneDefinition StandIn(std::string name, int next) {
             }, {}};
 }
 
-engine::SceneDefinition Placeholder(std::string name) {
-    return {std::move(name), [](engine::Scene& scene) {
-                scene.CreateObject("Canvas").CreateChild("Title");
-            }, {}};
-}
-
 }  // namespace
 
 std::vector<engine::SceneDefinition> BuildList() {
     std::vector<engine::SceneDefinition> list;
     list.push_back(StandIn("Consent", kStartSceneIndex));
     list.push_back(StandIn("Start", kPlaySceneIndex));
-    list.push_back(Placeholder("Play"));
+    list.push_back({"Play", BuildPlayScene, PreloadPlayScene});
     return list;
 }

@@ -1,0 +1,289 @@
+#include "decks/DiscPanel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+#include "catalogue/PlayerPrefsUtility.h"
+#include "decks/MixerHandler.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
+#include "platform/core/Random.h"
+#include "platform/core/Time.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/Slider.h"
+
+using engine::Input;
+using engine::Touch;
+using engine::TouchPhase;
+
+namespace {
+const std::string kGenrePrefix = "Genre_";
+const std::string kIsPlayingPrefix = "IsPlaying_";
+
+float distance(engine::Vector2 a, float cx, float cy) { return std::hypot(a.x - cx, a.y - cy); }
+
+// The unsigned angle between two vectors in degrees, 0 when either is (nearly) zero.
+float unsignedAngle(Vector3 a, Vector3 b) {
+    const double denominator = std::sqrt(double(a.x * a.x + a.y * a.y + a.z * a.z) * double(b.x * b.x + b.y * b.y + b.z * b.z));
+    if (denominator < 1e-15) return 0;
+    const double dot = std::clamp(double(a.x * b.x + a.y * b.y + a.z * b.z) / denominator, -1.0, 1.0);
+    return static_cast<float>(std::acos(dot) * 180.0 / M_PI);
+}
+// The layout root: the nearest canvas above (or on) the object.
+const engine::Canvas* canvasOf(const engine::GameObject& object) {
+    for (const engine::GameObject* o = &object; o; o = o->parent())
+        if (auto* canvas = o->GetComponent<engine::Canvas>()) return canvas;
+    return nullptr;
+}
+}  // namespace
+
+void DiscPanel::Init(DiscSide id) {
+    id_ = id;
+    if (mixer) mixer->Init(id);
+
+    const std::string saved = PlayerPrefsUtility::Get<std::string>(kGenrePrefix + ToString(id), "");
+    const GameSoundsInfo::Genre* genre = nullptr;
+    if (GameSoundsInfo* catalogue = GameSoundsInfo::Instance()) {
+        genre = catalogue->FindGenre(saved);
+        // Not found: the side's default, the first genre on the left, the second elsewhere.
+        const size_t fallback = id == DiscSide::LEFT ? 0 : 1;
+        if (!genre && catalogue->allGenres.size() > fallback) genre = &catalogue->allGenres[fallback];
+        if (!genre) engine::Log::Error("DiscPanel " + ToString(id) + ": the catalogue has no genre for this deck");
+    } else {
+        engine::Log::Error("DiscPanel " + ToString(id) + ": no catalogue");
+    }
+
+    disc_ = discImage ? discImage->GetComponent<engine::RectTransform>() : nullptr;
+    if (disc_) {
+        // Centre and ring radius in screen pixels, the space touches use; taken once.
+        const engine::Vector2 position = disc_->screenPosition();
+        discCenter = Vector3{position.x, position.y, 0};
+        const engine::Canvas* canvas = canvasOf(disc_->gameObject());
+        const float rootHeight = canvas ? canvas->size().y : static_cast<float>(engine::Screen::height());
+        discRadius = rootHeight > 0 ? 0.42f * disc_->rect().height / rootHeight * static_cast<float>(engine::Screen::height()) : 0;
+    }
+    touched = false;
+
+    DefineGenre(genre);
+    StopRecord();
+
+    if (!buttonsBound_) {
+        buttonsBound_ = true;
+        if (playStopButton)
+            playStopButton->onClick.Add(*this, [this] {
+                if (_isPlaying)
+                    StopRecord();
+                else
+                    PlayRecord();
+            });
+        if (syncButton)
+            syncButton->onClick.Add(*this, [this] {
+                if (syncRequest) syncRequest(*this);
+            });
+        if (openCollection)
+            openCollection->onClick.Add(*this, [this] {
+                if (openCollectionRequest) openCollectionRequest(*this);
+            });
+    }
+    angles.fill(0);
+    times.fill(0);
+}
+
+void DiscPanel::DefineGenre(const GameSoundsInfo::Genre* genre) {
+    genre_ = genre;
+    if (discImage) discImage->setEnabled(genre != nullptr);
+    if (!genre) return;
+    if (discImage) discImage->sprite = genre->discSprite;
+    // A new clip stops the source; the next PlayRecord or StopRecord starts it again.
+    if (track) track->setClip(genre->melody.get());
+    PlayerPrefsUtility::Set<std::string>(kGenrePrefix + ToString(id_), genre->name);
+}
+
+void DiscPanel::startTrackIfNeeded() {
+    if (track && !track->isPlaying()) track->Play();
+}
+
+void DiscPanel::setTrackRate(float rate) {
+    if (track) track->setPitch(rate);
+}
+
+void DiscPanel::PlayRecord() {
+    startTrackIfNeeded();
+    currentPitch = targetPitch = 1;
+    setTrackRate(1);
+    // While a finger holds the record the sync button stays inert until the next play.
+    if (!touched) AllowSync(true);
+    setPlaying(true);
+    if (playStopImage) playStopImage->sprite = spriteButtonPause;
+}
+
+void DiscPanel::StopRecord() {
+    startTrackIfNeeded();  // it runs at rate 0
+    // A held record keeps its scratch rate; the release brings it to 0.
+    if (!touched) setTrackRate(0);
+    AllowSync(false);
+    setPlaying(false);
+    if (playStopImage) playStopImage->sprite = spriteButtonPlay;
+}
+
+void DiscPanel::setPlaying(bool playing) {
+    _isPlaying = playing;
+    PlayerPrefsUtility::Set(kIsPlayingPrefix + ToString(id_), playing);
+}
+
+void DiscPanel::AllowSync(bool allow) {
+    if (syncButton) syncButton->gameObject().SetActive(allow);
+    if (syncButtonFake) syncButtonFake->gameObject().SetActive(!allow);
+}
+
+float DiscPanel::tempoFactor() const {
+    const float tempo = mixer && mixer->tempoSlider ? mixer->tempoSlider->value() : 0.5f;
+    return tempo + 0.5f;
+}
+
+void DiscPanel::SyncToTime(float targetTime) {
+    if (!track || !track->clip()) return;
+    const float length = static_cast<float>(track->clip()->length());
+    if (length <= 0) return;
+    targetTime = std::fmod(targetTime, length);
+    const float current = track->time();
+    const float gap = std::min({std::fabs(targetTime - current), std::fabs(targetTime - current + length),
+                                std::fabs(targetTime - current - length)});
+    // A jump of the loop shows as a jump of the record.
+    if (gap > kSyncTolerance) {
+        angle = 360.0f * engine::Random::Value();
+        TurnDisc();
+    }
+    track->setTime(targetTime);
+}
+
+void DiscPanel::Update() {
+    if (!isInCollection) UpdateDiscRotation();
+}
+
+void DiscPanel::UpdateDiscRotation() {
+    const std::vector<Touch>& touches = Input::Touches();
+    const float dt = engine::Time::deltaTime();
+
+    if (touched) {
+        const Touch* touch = nullptr;
+        for (const Touch& t : touches)
+            if (t.fingerId == touchFinger) {
+                touch = &t;
+                break;
+            }
+        if (!touch) {
+            Release();
+            return;
+        }
+        const engine::Vector2 p = touch->position;
+        // Inside the blind zone the record does not turn and the target rate stays.
+        if (distance(p, discCenter.x, discCenter.y) > innerBlindZone * discRadius)
+            RotateDisc(Vector3{lastTouchPos.x - discCenter.x, lastTouchPos.y - discCenter.y, 0},
+                       Vector3{p.x - discCenter.x, p.y - discCenter.y, 0});
+        lastTouchPos = p;
+        currentPitch = SmoothDamp(currentPitch, targetPitch, pitchVelocity, kSmoothTime, dt);
+        setTrackRate(currentPitch);
+        if (touch->phase == TouchPhase::Ended || touch->phase == TouchPhase::Canceled) Release();
+        return;
+    }
+
+    if (_isPlaying) {
+        angle += rotationSpeed * dt * tempoFactor();
+        if (angle > 360) angle -= 360;
+        TurnDisc();
+    }
+    for (const Touch& t : touches) {
+        if (t.phase != TouchPhase::Began) continue;
+        const float d = distance(t.position, discCenter.x, discCenter.y);
+        if (d > innerBlindZone * discRadius && d < discRadius) {
+            touched = true;
+            touchFinger = t.fingerId;
+            lastTouchPos = t.position;
+            targetPitch = 0;
+            setTrackRate(0);
+            break;
+        }
+    }
+}
+
+void DiscPanel::RotateDisc(Vector3 point1, Vector3 point2) {
+    const float a = unsignedAngle(point1, point2);
+    // Clockwise on screen (x right, y up) is positive.
+    const float s = (point2.x * point1.y - point2.y * point1.x) >= 0 ? 1.0f : -1.0f;
+    const float v = SolveMA(a * s, engine::Time::deltaTime());
+    targetPitch = std::clamp(v / rotationSpeed, -kMaxRate, kMaxRate);
+    angle += a * s;
+    if (angle < 0) angle += 360;
+    if (angle > 360) angle -= 360;
+    TurnDisc();
+}
+
+float DiscPanel::SolveMA(float angleStep, float deltaTime) {
+    constexpr int n = 4;
+    float previousTime = 0;
+    for (int i = 0; i < n - 1; ++i) {
+        angles[i] = angles[i + 1];
+        times[i] = times[i + 1];
+        previousTime += times[i];
+    }
+    angles[n - 1] = angleStep;
+    times[n - 1] = deltaTime;
+    float weighted = 0;
+    for (int i = 0; i < n; ++i) weighted += angles[i] * static_cast<float>(i + 1);
+    weighted *= 2.0f / (n * (n + 1));
+    const float meanTime = (previousTime + deltaTime) / n;
+    // Frames without time (a paused clock) give no speed rather than an infinite one.
+    if (meanTime <= 0) return 0;
+    return weighted / meanTime;
+}
+
+float DiscPanel::SmoothDamp(float current, float target, float& velocity, float smoothTime, float deltaTime) {
+    smoothTime = std::max(0.0001f, smoothTime);
+    const float omega = 2.0f / smoothTime;
+    const float k = omega * deltaTime;
+    const float e = 1.0f / (1.0f + k + 0.48f * k * k + 0.235f * k * k * k);
+    const float change = current - target;
+    const float temp = (velocity + omega * change) * deltaTime;
+    float newVelocity = (velocity - omega * temp) * e;
+    float output = target + (change + temp) * e;
+    // Reached or passed the target: stop there.
+    if ((target - current > 0) == (output > target)) {
+        output = target;
+        newVelocity = 0;
+    }
+    velocity = newVelocity;
+    return output;
+}
+
+void DiscPanel::Release() {
+    touched = false;
+    currentPitch = targetPitch = _isPlaying ? 1.0f : 0.0f;
+    setTrackRate(currentPitch);
+    pitchVelocity = 0;
+}
+
+void DiscPanel::TurnDisc() {
+    // A growing angle turns the record clockwise on screen.
+    if (disc_) disc_->localRotation = -angle;
+}
+
+void DiscPanel::Describe(nlohmann::json& out) const {
+    out["id"] = ToString(id_);
+    out["genre"] = genre_ ? nlohmann::json(genre_->name) : nlohmann::json(nullptr);
+    out["isPlaying"] = _isPlaying;
+    out["touched"] = touched;
+    out["touchFinger"] = touchFinger;
+    out["angle"] = angle;
+    out["currentPitch"] = currentPitch;
+    out["targetPitch"] = targetPitch;
+    out["discCenter"] = {discCenter.x, discCenter.y, discCenter.z};
+    out["discRadius"] = discRadius;
+    out["isInCollection"] = isInCollection;
+}

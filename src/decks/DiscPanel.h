@@ -1,0 +1,108 @@
+#pragma once
+// One turntable: a record that turns while the deck plays, a play/stop button, a sync button
+// (and its inert look-alike), a button that asks for the genre collection, a mixer channel and
+// the audio source that plays the genre's loop. A finger on the record's ring scratches it: the
+// loop then plays at a rate, forwards or backwards, that follows the finger's angular speed.
+//
+// A stopped deck does not stop its source: the source runs at rate 0, which holds the loop's
+// position, so a stopped record can be scratched and keeps its place across stop and play.
+
+#include <array>
+#include <functional>
+
+#include "catalogue/DiscSide.h"
+#include "catalogue/GameSoundsInfo.h"
+#include "platform/core/Component.h"
+#include "platform/core/Input.h"
+#include "platform/core/Ref.h"
+
+namespace engine {
+class AudioSource;
+class Button;
+class Image;
+class RectTransform;
+}  // namespace engine
+
+class MixerHandler;
+
+struct Vector3 {
+    float x = 0, y = 0, z = 0;
+};
+
+class DiscPanel : public engine::Component {
+    ENGINE_COMPONENT(DiscPanel)
+public:
+    static constexpr float innerBlindZone = 0.13f;
+    static constexpr float rpm = 45.0f;
+    static constexpr float kSmoothTime = 0.05f;
+    static constexpr float kMaxRate = 3.0f;
+    static constexpr float kSyncTolerance = 0.05f;
+
+    // Editor fields.
+    engine::Ref<engine::Image> discImage;
+    engine::Ref<engine::Button> playStopButton;
+    engine::Ref<engine::Image> playStopImage;
+    std::string spriteButtonPlay;
+    std::string spriteButtonPause;
+    engine::Ref<engine::Button> syncButton;
+    engine::Ref<engine::Button> syncButtonFake;
+    engine::Ref<engine::Button> openCollection;
+    engine::Ref<MixerHandler> mixer;
+    engine::Ref<engine::AudioSource> track;
+
+    // Set by the play-screen controller.
+    bool isInCollection = false;
+    std::function<void(DiscPanel&)> syncRequest;
+    std::function<void(DiscPanel&)> openCollectionRequest;
+
+    void Init(DiscSide id);
+    void DefineGenre(const GameSoundsInfo::Genre* genre);
+    void StopRecord();
+    void SyncToTime(float targetTime);
+
+    DiscSide id() const { return id_; }
+    bool IsPlaying() const { return _isPlaying; }
+    const GameSoundsInfo::Genre* Genre() const { return genre_; }
+    void AllowSync(bool allow);
+
+    // Run-time state (read by tests and the state dump).
+    const float rotationSpeed = rpm * 360.0f / 60.0f;  // 270 degrees per second
+    bool touched = false;
+    int touchFinger = 0;
+    engine::Vector2 lastTouchPos;
+    float angle = 0;
+    float currentPitch = 0;
+    float targetPitch = 0;
+    float pitchVelocity = 0;
+    std::array<float, 4> angles{};
+    std::array<float, 4> times{};
+    Vector3 discCenter;
+    float discRadius = 0;
+
+    void Describe(nlohmann::json& out) const override;
+
+    // The critically damped smoothing step (no speed limit); returns the new value.
+    static float SmoothDamp(float current, float target, float& velocity, float smoothTime, float deltaTime);
+    // Weighted moving average of the angular speed over the last four steps, degrees/second.
+    float SolveMA(float angleStep, float deltaTime);
+
+protected:
+    void Update() override;
+
+private:
+    void PlayRecord();
+    void UpdateDiscRotation();
+    void RotateDisc(Vector3 point1, Vector3 point2);
+    void Release();
+    void TurnDisc();
+    void setPlaying(bool playing);
+    void startTrackIfNeeded();
+    void setTrackRate(float rate);
+    float tempoFactor() const;
+
+    DiscSide id_ = DiscSide::LEFT;
+    const GameSoundsInfo::Genre* genre_ = nullptr;
+    engine::RectTransform* disc_ = nullptr;
+    bool _isPlaying = false;
+    bool buttonsBound_ = false;
+};

@@ -1,0 +1,65 @@
+#include "decks/MixerHandler.h"
+
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+#include "platform/audio/AudioMixer.h"
+#include "platform/ui/Slider.h"
+
+void MixerHandler::BindSliders() {
+    if (tempoSlider) tempoSlider->onValueChanged.Add(*this, [this](float v) { OnTempo(v); });
+    if (pitchSlider) pitchSlider->onValueChanged.Add(*this, [this](float v) { OnPitch(v); });
+    if (reverbSlider) reverbSlider->onValueChanged.Add(*this, [this](float v) { OnReverb(v); });
+    if (filterSlider) filterSlider->onValueChanged.Add(*this, [this](float v) { OnFilterSamples(v); });
+}
+
+void MixerHandler::Init(DiscSide id) {
+    id_ = id;
+    // A slider calls its handler only when its value really changes.
+    if (tempoSlider) tempoSlider->SetValue(0.5f);
+    if (pitchSlider) pitchSlider->SetValue(0.5f);
+    if (reverbSlider) reverbSlider->SetValue(0.0f);
+    if (filterSlider) filterSlider->SetValue(0.0f);
+    if (effectsMixer) effectsMixer->SetFloat("Reverb", -10000.0f);
+}
+
+void MixerHandler::SyncMainSliders(const MixerHandler& other) {
+    if (tempoSlider && other.tempoSlider) tempoSlider->SetValue(other.tempoSlider->value());
+}
+
+void MixerHandler::setParameter(const char* name, float value) {
+    // An unexposed parameter changes nothing and is not an error for the deck.
+    if (discMixer) discMixer->SetFloat(name, value);
+    if (effectsMixer) effectsMixer->SetFloat(name, value);
+}
+
+void MixerHandler::OnTempo(float value) { setParameter("Tempo", value + 0.5f); }
+
+void MixerHandler::OnPitch(float value) { setParameter("Pitch", value + 0.5f); }
+
+void MixerHandler::OnReverb(float value) { setParameter("Reverb", value * 9000.0f - 10000.0f); }
+
+void MixerHandler::OnFilterSamples(float value) {
+    // Two-sided around 0: right of centre raises the high-pass, left of it lowers the low-pass.
+    const float hs = value >= 0 ? value * 3000.0f + 10.0f : 10.0f;
+    const float ls = value >= 0 ? 22000.0f : 22000.0f - std::fabs(value) * 21000.0f;
+    if (discMixer) {
+        discMixer->SetFloat("HS", hs);
+        discMixer->SetFloat("LS", ls);
+    }
+    if (effectsMixer) {
+        effectsMixer->SetFloat("HS", hs);
+        effectsMixer->SetFloat("LS", ls);
+    }
+}
+
+void MixerHandler::Describe(nlohmann::json& out) const {
+    out["id"] = ToString(id_);
+    auto value = [](const engine::Ref<engine::Slider>& s) -> nlohmann::json {
+        return s ? nlohmann::json(s->value()) : nlohmann::json(nullptr);
+    };
+    out["tempo"] = value(tempoSlider);
+    out["pitch"] = value(pitchSlider);
+    out["reverb"] = value(reverbSlider);
+    out["filter"] = value(filterSlider);
+}

@@ -1,0 +1,45 @@
+#pragma once
+// A deck's mixer channel: four sliders that set the exposed parameters of the deck's mixer
+// (and, when there is one, of its effects mixer): tempo, pitch, reverb and a two-sided filter.
+
+#include "catalogue/DiscSide.h"
+#include "platform/core/Component.h"
+#include "platform/core/Ref.h"
+
+namespace engine {
+class AudioMixer;
+class Slider;
+}  // namespace engine
+
+class MixerHandler : public engine::Component {
+    ENGINE_COMPONENT(MixerHandler)
+public:
+    // Editor fields.
+    engine::AudioMixer* discMixer = nullptr;     // required
+    engine::AudioMixer* effectsMixer = nullptr;  // optional
+    engine::Ref<engine::Slider> tempoSlider;
+    engine::Ref<engine::Slider> pitchSlider;
+    engine::Ref<engine::Slider> reverbSlider;
+    engine::Ref<engine::Slider> filterSlider;
+
+    // Resets the sliders (tempo and pitch centred, reverb and filter at 0).
+    void Init(DiscSide id);
+    // Takes over the other channel's tempo.
+    void SyncMainSliders(const MixerHandler& other);
+
+    void OnTempo(float value);
+    void OnPitch(float value);
+    void OnReverb(float value);
+    void OnFilterSamples(float value);
+
+    // Binds the sliders' value changes to the handlers (what the layout does once).
+    void BindSliders();
+
+    DiscSide id() const { return id_; }
+    void Describe(nlohmann::json& out) const override;
+
+private:
+    void setParameter(const char* name, float value);
+
+    DiscSide id_ = DiscSide::LEFT;
+};

@@ -1,0 +1,42 @@
+#pragma once
+// Small helpers that make scene layouts read like editor data: one line per element.
+// Positions and sizes are canvas units (1920×1080 reference), relative to the parent's centre.
+
+#include <string>
+
+#include "platform/core/GameObject.h"
+#include "platform/render/RenderTypes.h"
+#include "platform/ui/Slider.h"
+#include "platform/ui/UiMath.h"
+
+namespace engine {
+class Button;
+class Image;
+class Text;
+class RectTransform;
+}  // namespace engine
+
+namespace layout {
+
+using engine::GameObject;
+using engine::Vector2;
+
+// A full-screen canvas root.
+GameObject& Canvas(engine::Scene& scene, const std::string& name = "Canvas");
+// An empty element centred at pos with the given size.
+GameObject& Element(GameObject& parent, const std::string& name, Vector2 pos, Vector2 size);
+// An element that fills its parent.
+GameObject& Stretched(GameObject& parent, const std::string& name);
+engine::Image& Image(GameObject& parent, const std::string& name, const std::string& sprite, Vector2 pos,
+                     Vector2 size, bool hitTest = true);
+// A button with its picture (the Image is on the same object).
+engine::Button& Button(GameObject& parent, const std::string& name, const std::string& sprite, Vector2 pos,
+                       Vector2 size);
+engine::Text& Label(GameObject& parent, const std::string& name, const std::string& text, Vector2 pos,
+                    Vector2 size, float fontSize, engine::Color color = engine::Color::White());
+// A slider: a track image, a fill and a knob, along `direction`.
+engine::Slider& Slider(GameObject& parent, const std::string& name, Vector2 pos, Vector2 size, float min,
+                       float max, float value, engine::Slider::Direction direction, const std::string& track,
+                       const std::string& fill, const std::string& knob, Vector2 knobSize);
+
+}  // namespace layout

@@ -1,0 +1,133 @@
+#include "scenes/PlayScene.h"
+
+#include "catalogue/GameSoundsInfo.h"
+#include "catalogue/PlayerPrefsUtility.h"
+#include "decks/DiscPanel.h"
+#include "decks/MixerHandler.h"
+#include "platform/audio/AudioClipLibrary.h"
+#include "platform/audio/AudioMixer.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/audio/AudioSystem.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/Text.h"
+#include "scenes/LayoutKit.h"
+
+using engine::GameObject;
+using engine::Vector2;
+using Direction = engine::Slider::Direction;
+
+namespace {
+
+// Until the play-screen controller exists: initialise the left deck, then the right one.
+class DeckStarter : public engine::Component {
+    ENGINE_COMPONENT(DeckStarter)
+public:
+    engine::Ref<DiscPanel> discLeft;
+    engine::Ref<DiscPanel> discRight;
+
+protected:
+    void Start() override {
+        if (discLeft) discLeft->Init(DiscSide::LEFT);
+        if (discRight) discRight->Init(DiscSide::RIGHT);
+    }
+};
+
+// The deck's mixer group as the screen's layout has it: every parameter neutral. Groups outlive
+// scenes, so a second visit would otherwise inherit the first one's settings behind sliders
+// that show the defaults.
+engine::AudioMixer* freshMixer(const std::string& name) {
+    engine::AudioMixer* mixer = engine::AudioSystem::Instance().CreateMixer(name);
+    if (!mixer) return nullptr;
+    mixer->SetFloat("Tempo", 1.0f);
+    mixer->SetFloat("Pitch", 1.0f);
+    mixer->SetFloat("HS", 10.0f);
+    mixer->SetFloat("LS", 22000.0f);
+    mixer->SetFloat("Reverb", -10000.0f);
+    return mixer;
+}
+
+// One deck. `side` is −1 for the left deck and +1 for the right one: the right deck mirrors
+// the left, with its mixer channel towards the middle of the screen.
+DiscPanel& buildDeck(GameObject& canvas, const std::string& name, float side) {
+    GameObject& deck = layout::Element(canvas, name, {side * 480, 40}, {900, 900});
+    const float inward = -side;  // towards the centre of the screen
+
+    layout::Image(deck, "Platter", "deck_platter", {side * 90, 60}, {600, 600}, false);
+    engine::Image& disc = layout::Image(deck, "Disc", "", {side * 90, 60}, {560, 560}, false);
+
+    auto& panel = deck.AddComponent<DiscPanel>();
+    panel.discImage = &disc;
+    panel.playStopButton = &layout::Button(deck, "PlayStop", "btn_play", {side * 90 - 240 * 1, -300}, {120, 120});
+    panel.playStopImage = panel.playStopButton->GetComponent<engine::Image>();
+    panel.spriteButtonPlay = "btn_play";
+    panel.spriteButtonPause = "btn_pause";
+    panel.syncButton = &layout::Button(deck, "Sync", "btn_sync", {side * 90, -300}, {140, 72});
+    engine::Button& fake = layout::Button(deck, "SyncFake", "btn_sync_inert", {side * 90, -300}, {140, 72});
+    fake.interactable = false;
+    panel.syncButtonFake = &fake;
+    panel.openCollection = &layout::Button(deck, "Collection", "btn_collection", {side * 90 + 240, -300}, {120, 120});
+
+    // The loop source: looping, half volume (the crossfader's centre), into the deck's mixer.
+    auto& track = deck.AddComponent<engine::AudioSource>();
+    track.setLoop(true);
+    track.setVolume(0.5f);
+    track.setOutputAudioMixerGroup(freshMixer(name));
+    panel.track = &track;
+
+    GameObject& mixerObject = layout::Element(deck, "Mixer", {inward * 300, 40}, {200, 600});
+    mixerObject.AddComponent<engine::Image>().sprite = "panel_mixer";
+    auto& mixer = mixerObject.AddComponent<MixerHandler>();
+    mixer.discMixer = engine::AudioSystem::Instance().FindMixer(name);
+    const char* names[] = {"Tempo", "Pitch", "Reverb", "Filter"};
+    const char* labels[] = {"TEMPO", "PITCH", "REVERB", "FILTER"};
+    engine::Slider* sliders[4];
+    for (int i = 0; i < 4; ++i) {
+        const float x = -75.0f + 50.0f * static_cast<float>(i);
+        const bool filter = i == 3;
+        sliders[i] = &layout::Slider(mixerObject, names[i], {x, 20}, {36, 440}, filter ? -1.0f : 0.0f, 1.0f,
+                                     i < 2 ? 0.5f : 0.0f, Direction::BottomToTop, "slider_track_v",
+                                     "slider_fill_v", "slider_knob_v", {48, 40});
+        layout::Label(mixerObject, std::string(names[i]) + "Label", labels[i], {x, -262}, {60, 30}, 14);
+    }
+    // The filter's fill would start at −1; a two-sided slider shows just its knob.
+    sliders[3]->fillRect = nullptr;
+    if (auto* fill = sliders[3]->gameObject().Find("Fill Area")) fill->SetActive(false);
+    mixer.tempoSlider = sliders[0];
+    mixer.pitchSlider = sliders[1];
+    mixer.reverbSlider = sliders[2];
+    mixer.filterSlider = sliders[3];
+    mixer.BindSliders();
+    panel.mixer = &mixer;
+    return panel;
+}
+
+}  // namespace
+
+void BuildPlayScene(engine::Scene& scene) {
+    GameObject& canvas = layout::Canvas(scene);
+    layout::Stretched(canvas, "Background").AddComponent<engine::Image>().sprite = "bg_play";
+
+    auto& starter = scene.CreateObject("DeckStarter").AddComponent<DeckStarter>();
+    starter.discLeft = &buildDeck(canvas, "DiscLeft", -1);
+    starter.discRight = &buildDeck(canvas, "DiscRight", +1);
+}
+
+engine::SceneDefinition::PreloadJob PreloadPlayScene() {
+    // The decks open on their saved genres (or the defaults): decode those loops ahead.
+    GameSoundsInfo* catalogue = GameSoundsInfo::Instance();
+    if (!catalogue) return {};
+    std::vector<std::string> clips;
+    for (const char* key : {"Genre_LEFT", "Genre_RIGHT"})
+        if (const auto* genre = catalogue->FindGenre(PlayerPrefsUtility::Get<std::string>(key, "")))
+            clips.push_back(genre->melody.name());
+    for (size_t i = 0; i < catalogue->allGenres.size() && i < 2; ++i)
+        clips.push_back(catalogue->allGenres[i].melody.name());
+    return [clips](const std::function<void(float)>& progress) {
+        for (size_t i = 0; i < clips.size(); ++i) {
+            engine::AudioClipLibrary::Load(clips[i]);
+            progress(static_cast<float>(i + 1) / static_cast<float>(clips.size()));
+        }
+    };
+}
