@@ -1,0 +1,109 @@
+// The play screen's full audio load, rendered headless: 2 deck sources and 24 effect loops at
+// once over 4 mixer groups, a tap and the limiter. Reports how many times faster than real time
+// one core renders it and the worst block as a share of the block period.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "platform/audio/AudioSource.h"
+#include "platform/audio/AudioSystem.h"
+
+using namespace engine;
+
+namespace {
+
+constexpr int kRate = 48000;
+constexpr int kBlock = 512;
+constexpr double kSeconds = 60.0;
+constexpr double kPi = 3.14159265358979323846;
+
+// A 4-second stereo loop: a chord with noise on top (so the filters and the reverb have work).
+AudioClipPtr Loop(int seed) {
+    const int frames = 4 * kRate;
+    std::vector<float> s(static_cast<size_t>(frames) * 2);
+    unsigned state = static_cast<unsigned>(seed) * 2654435761u + 1;
+    for (int k = 0; k < frames; ++k) {
+        state = state * 1664525u + 1013904223u;
+        const float noise = (static_cast<float>(state >> 8) / 16777216.0f - 0.5f) * 0.02f;
+        const double t = static_cast<double>(k) / kRate;
+        const float tone = 0.02f * static_cast<float>(std::sin(2 * kPi * 110.0 * (seed % 5 + 1) * t) +
+                                                      std::sin(2 * kPi * 165.0 * (seed % 3 + 1) * t));
+        s[static_cast<size_t>(2 * k)] = tone + noise;
+        s[static_cast<size_t>(2 * k + 1)] = tone - noise;
+    }
+    return AudioClip::FromSamples("loop", 2, kRate, std::move(s));
+}
+
+class LevelTap : public AudioFilterTap {
+public:
+    void OnAudioFilterRead(float* data, int length, int) override {
+        float sum = 0;
+        for (int i = 0; i < length; ++i) sum += data[i] * data[i];
+        level = sum;
+    }
+    float level = 0;
+};
+
+void RenderPlayScreen(benchmark::State& state, bool stagesActive) {
+    AudioConfig config;
+    config.device = AudioDeviceKind::Headless;
+    config.sampleRate = kRate;
+    config.blockSize = kBlock;
+    AudioSystem& audio = AudioSystem::Instance();
+    std::vector<AudioMixer*> mixers;
+    for (const char* name : {"DeckLeft", "DeckRight", "FxLeft", "FxRight"}) {
+        AudioMixer* m = audio.CreateMixer(name);
+        m->SetFloat("Tempo", stagesActive ? 1.1f : 1.0f);
+        m->SetFloat("Pitch", stagesActive ? 1.2f : 1.0f);
+        m->SetFloat("HS", stagesActive ? 400.0f : 10.0f);
+        m->SetFloat("LS", stagesActive ? 8000.0f : 22000.0f);
+        m->SetFloat("Reverb", stagesActive ? -1000.0f : -10000.0f);
+        mixers.push_back(m);
+    }
+    audio.Start(config);
+    std::vector<std::unique_ptr<AudioSource>> sources;
+    for (int i = 0; i < 26; ++i) {
+        sources.push_back(std::make_unique<AudioSource>());
+        AudioSource& s = *sources.back();
+        s.setClip(Loop(i));
+        s.setLoop(true);
+        s.setOutputAudioMixerGroup(mixers[static_cast<size_t>(i < 2 ? i : 2 + i % 2)]);
+        s.Play();
+    }
+    LevelTap tap;
+    audio.AddFilterTap(&tap);
+    std::vector<float> out(kBlock * 2);
+    const int blocks = static_cast<int>(kSeconds * kRate / kBlock);
+    double worst = 0;
+    for (auto _ : state) {
+        worst = 0;
+        for (int b = 0; b < blocks; ++b) {
+            // A scratch on the left deck keeps its rate moving through zero.
+            sources[0]->setPitch(static_cast<float>(2.5 * std::sin(b * 0.01)));
+            const auto t0 = std::chrono::steady_clock::now();
+            audio.Render(out.data(), kBlock);
+            const double dt = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            if (dt > worst) worst = dt;
+        }
+        benchmark::DoNotOptimize(tap.level);
+    }
+    const double period = static_cast<double>(kBlock) / kRate;
+    state.counters["x_realtime"] =
+        benchmark::Counter(kSeconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["worst_block_pct"] = 100.0 * worst / period;
+    audio.RemoveFilterTap(&tap);
+    sources.clear();
+    audio.Stop();
+}
+
+void BM_PlayScreen60sAllStages(benchmark::State& state) { RenderPlayScreen(state, true); }
+void BM_PlayScreen60sNeutral(benchmark::State& state) { RenderPlayScreen(state, false); }
+
+}  // namespace
+
+BENCHMARK(BM_PlayScreen60sAllStages)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_PlayScreen60sNeutral)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
