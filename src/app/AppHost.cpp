@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
-#include "app/PlatformBridge.h"
 #include "app/TestScenes.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/core/Log.h"
@@ -17,6 +19,7 @@
 #include "platform/services/PlayerPrefs.h"
 #include "platform/services/ServiceSettings.h"
 #include "platform/services/SystemLanguage.h"
+#include "platform/ui/UiSystem.h"
 #include "scenes/BuildList.h"
 
 namespace fs = std::filesystem;
@@ -61,11 +64,11 @@ AppHost::AppHost(const AppOptions& options) : options_(options), display_(std::m
 
 AppHost::~AppHost() {
     if (engine_ && audioHook_) engine_->RemoveFrameHook(audioHook_);
-    interface_.reset();
+    ui_.reset();
     engine_.reset();  // scenes unload while the audio system still runs
     engine::AudioSystem::Instance().Stop();  // finishes the WAV file
     display_.reset();
-    engine::Log::Debug("Quorvix DJ stopped");
+    if (started_) engine::Log::Debug("Quorvix DJ stopped");
     engine::Log::CloseFile();
 }
 
@@ -134,6 +137,14 @@ bool AppHost::setUp(std::string& error, int& exitCode) {
     config.screenHeight = o.height;
     engine_ = std::make_unique<engine::Engine>(config);
 
+    if (!o.audioOut.empty()) {
+        // Checked here so that the one line on stderr is ours, not the audio system's.
+        std::ofstream probe(o.audioOut, std::ios::binary | std::ios::trunc);
+        if (!probe) {
+            error = "--audio-out: cannot write " + o.audioOut + ": " + std::strerror(errno);
+            return false;
+        }
+    }
     engine::AudioConfig audio;
     audio.device = o.headless ? engine::AudioDeviceKind::Headless : engine::AudioDeviceKind::Sdl;
     audio.wavPath = o.audioOut;
@@ -147,7 +158,7 @@ bool AppHost::setUp(std::string& error, int& exitCode) {
         engine::AudioSystem::Instance().Update(engine_->clock().unscaledDeltaTime());
     });
 
-    interface_ = std::make_unique<InterfaceHooks>(*engine_);
+    ui_ = std::make_unique<engine::UiSystem>(*engine_);
 
     if (!o.headless && !openWindow(error)) {
         exitCode = 1;
@@ -160,6 +171,7 @@ bool AppHost::setUp(std::string& error, int& exitCode) {
                        ", data folder " + data);
     engine_->scenes().SetBuildList(std::move(scenes));
     engine_->scenes().LoadScene(startIndex);
+    started_ = true;
     return true;
 }
 
@@ -176,6 +188,8 @@ bool AppHost::openWindow(std::string& error) {
         return false;
     }
     engine_->setScreenSize(display_->window->pixelWidth(), display_->window->pixelHeight());
+    // The interface draws and presents in every frame's render phase.
+    ui_->AttachRenderer(&display_->window->renderer());
     return true;
 }
 
@@ -196,12 +210,7 @@ bool AppHost::RunWindowFrame() {
     const double now = secondsNow();
     const double delta = lastFrameTime_ < 0 ? fixedStep() : std::clamp(now - lastFrameTime_, 0.0, kMaxWindowFrame);
     lastFrameTime_ = now;
-    engine_->RunFrame(delta);
-
-    engine::Renderer& renderer = window.renderer();
-    renderer.BeginFrame();
-    interface_->Draw(renderer);
-    renderer.EndFrame();
+    engine_->RunFrame(delta);  // draws and presents in its render phase
     ++windowFrames_;
     if (options_.frames && windowFrames_ >= *options_.frames) return false;
     return !quitRequested();
@@ -222,29 +231,32 @@ int AppHost::Run() {
 }
 
 bool AppHost::SaveScreenshot(const std::string& path, std::string& error) {
-    engine::Renderer* renderer = nullptr;
     if (display_->window) {
-        renderer = &display_->window->renderer();
-    } else {
-        auto& offscreen = display_->offscreen;
-        const int w = engine_->screenWidth(), h = engine_->screenHeight();
-        if (!offscreen) {
-            engine::RendererOptions ro;
-            ro.assetRoots = engine::Paths::AssetRoots();
-            offscreen = engine::Renderer::CreateHeadless(w, h, ro);
-        } else if (offscreen->width() != w || offscreen->height() != h) {
-            offscreen->Resize(w, h);
-        }
-        renderer = offscreen.get();
+        // Saved from the next frame the window draws.
+        ui_->RequestScreenshot(path);
+        return true;
     }
-    if (!renderer) {
-        error = "no renderer for the screenshot";
+    // Headless frames draw nothing (that keeps them fast): draw the current state off-screen.
+    auto& offscreen = display_->offscreen;
+    const int w = engine_->screenWidth(), h = engine_->screenHeight();
+    if (!offscreen) {
+        engine::RendererOptions ro;
+        ro.assetRoots = engine::Paths::AssetRoots();
+        offscreen = engine::Renderer::CreateHeadless(w, h, ro);
+        if (!offscreen) {
+            error = "cannot make an off-screen renderer for the screenshot";
+            return false;
+        }
+    } else if (offscreen->width() != w || offscreen->height() != h) {
+        offscreen->Resize(w, h);
+    }
+    offscreen->BeginFrame(ui_->clearColor);
+    ui_->DrawCanvases(*offscreen);
+    ui_->overlay.Invoke(*offscreen);
+    offscreen->EndFrame();
+    if (!offscreen->SaveScreenshot(path)) {
+        error = "cannot write the screenshot " + path;
         return false;
     }
-    renderer->BeginFrame();
-    interface_->Draw(*renderer);
-    const bool saved = renderer->SaveScreenshot(path);  // before EndFrame: a window presents then
-    renderer->EndFrame();
-    if (!saved) error = "cannot write the screenshot " + path;
-    return saved;
+    return true;
 }

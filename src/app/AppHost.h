@@ -10,7 +10,9 @@
 #include "app/CommandLine.h"
 #include "platform/core/Engine.h"
 
-class InterfaceHooks;
+namespace engine {
+class UiSystem;
+}
 
 class AppHost {
 public:
@@ -47,10 +49,11 @@ private:
     struct Display;
     std::unique_ptr<Display> display_;
     std::unique_ptr<engine::Engine> engine_;
-    std::unique_ptr<InterfaceHooks> interface_;
+    std::unique_ptr<engine::UiSystem> ui_;
     int audioHook_ = 0;
     double lastFrameTime_ = -1;
     int windowFrames_ = 0;
+    bool started_ = false;
 };
 
 // Set by SIGINT/SIGTERM: the frame loops end cleanly.

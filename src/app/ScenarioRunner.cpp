@@ -16,7 +16,7 @@
 #include "platform/core/Scene.h"
 #include "platform/services/PlayerPrefs.h"
 
-using nlohmann::json;
+using json = DumpJson;
 
 namespace {
 

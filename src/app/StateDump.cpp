@@ -1,5 +1,6 @@
 #include "app/StateDump.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -13,6 +14,7 @@
 #include "platform/services/PlayerPrefs.h"
 
 using nlohmann::json;
+using Ordered = DumpJson;
 
 double TidyFloat(float value) {
     char text[32];
@@ -23,14 +25,29 @@ double TidyFloat(float value) {
     return std::strtod(text, nullptr);
 }
 
-json DumpObject(const engine::GameObject& object) {
-    json entry{{"path", object.path()},
-               {"active", object.activeSelf()},
-               {"activeInHierarchy", object.activeInHierarchy()}};
+namespace {
+
+// Every float of a component's description at float precision.
+void tidyNumbers(json& value) {
+    if (value.is_number_float()) {
+        const double d = value.get<double>();
+        if (std::isfinite(d) && std::fabs(d) < 1e38) value = TidyFloat(static_cast<float>(d));
+    } else if (value.is_structured()) {
+        for (auto& item : value) tidyNumbers(item);
+    }
+}
+
+}  // namespace
+
+Ordered DumpObject(const engine::GameObject& object) {
+    Ordered entry;
+    entry["path"] = object.path();
+    entry["active"] = object.activeSelf();
+    entry["activeInHierarchy"] = object.activeInHierarchy();
     if (auto rect = ObjectScreenRect(object))
-        entry["rect"] = {{"x", TidyFloat(rect->x)}, {"y", TidyFloat(rect->y)},
-                         {"w", TidyFloat(rect->width)}, {"h", TidyFloat(rect->height)}};
-    json components = json::object();
+        entry["rect"] = Ordered{{"x", TidyFloat(rect->x)}, {"y", TidyFloat(rect->y)},
+                                {"w", TidyFloat(rect->width)}, {"h", TidyFloat(rect->height)}};
+    Ordered components = Ordered::object();
     for (const auto& component : object.components()) {
         if (!component->alive()) continue;
         std::string key(component->typeName());
@@ -38,7 +55,8 @@ json DumpObject(const engine::GameObject& object) {
         for (int n = 2; components.contains(key); ++n) key = std::string(component->typeName()) + " (" + std::to_string(n) + ")";
         json described = json::object();
         component->Describe(described);
-        components[key] = std::move(described);
+        tidyNumbers(described);
+        components[key] = Ordered(described);
     }
     entry["components"] = std::move(components);
     return entry;
@@ -46,14 +64,14 @@ json DumpObject(const engine::GameObject& object) {
 
 namespace {
 
-void dumpTree(const engine::GameObject& object, json& out) {
+void dumpTree(const engine::GameObject& object, Ordered& out) {
     if (!object.alive()) return;
     out.push_back(DumpObject(object));
     for (const auto& child : object.children()) dumpTree(*child, out);
 }
 
-json dumpPrefs() {
-    json prefs = json::object();
+Ordered dumpPrefs() {
+    Ordered prefs = Ordered::object();
     for (const auto& [key, value] : engine::PlayerPrefs::Store().values()) {
         if (const auto* i = std::get_if<int32_t>(&value))
             prefs[key] = *i;
@@ -67,27 +85,28 @@ json dumpPrefs() {
 
 }  // namespace
 
-json DumpState(engine::Engine& engine) {
+Ordered DumpState(engine::Engine& engine) {
     const engine::Clock& clock = engine.clock();
-    json state{{"frame", clock.frameCount()},
-               {"time", clock.time()},
-               {"realtime", clock.unscaledTime()},
-               {"timeScale", clock.timeScale()}};
+    Ordered state;
+    state["frame"] = clock.frameCount();
+    state["time"] = clock.time();
+    state["realtime"] = clock.unscaledTime();
+    state["timeScale"] = clock.timeScale();
 
-    json scenes = json::array();
-    json objects = json::array();
+    Ordered scenes = Ordered::array();
+    Ordered objects = Ordered::array();
     engine::SceneManager& manager = engine.scenes();
     for (engine::Scene* scene : manager.loadedScenes()) {
         // The kept-objects scene holds objects, but is not a scene of the build list.
         if (scene != &manager.dontDestroyOnLoadScene())
-            scenes.push_back({{"index", scene->buildIndex()}, {"name", scene->name()}});
+            scenes.push_back(Ordered{{"index", scene->buildIndex()}, {"name", scene->name()}});
         for (const auto& root : scene->roots()) dumpTree(*root, objects);
     }
     state["scenes"] = std::move(scenes);
-    state["screen"] = {{"width", engine.screenWidth()}, {"height", engine.screenHeight()}};
+    state["screen"] = Ordered{{"width", engine.screenWidth()}, {"height", engine.screenHeight()}};
     state["objects"] = std::move(objects);
-    if (auto mixers = DumpMixers()) state["mixers"] = std::move(*mixers);
+    if (auto mixers = DumpMixers()) state["mixers"] = Ordered(*mixers);
     state["prefs"] = dumpPrefs();
-    state["log"] = {{"lines", engine::Log::LineCount()}};
+    state["log"] = Ordered{{"lines", engine::Log::LineCount()}};
     return state;
 }

@@ -10,8 +10,11 @@ class Engine;
 class GameObject;
 }  // namespace engine
 
-nlohmann::json DumpState(engine::Engine& engine);
+// Keys stay in the order written (path first, then flags, rect and components).
+using DumpJson = nlohmann::ordered_json;
+
+DumpJson DumpState(engine::Engine& engine);
 // One object's entry (without its children).
-nlohmann::json DumpObject(const engine::GameObject& object);
+DumpJson DumpObject(const engine::GameObject& object);
 // A float as the shortest decimal that reads back as the same float (0.1f dumps as 0.1).
 double TidyFloat(float value);

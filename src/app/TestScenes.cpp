@@ -1,7 +1,9 @@
 #include "app/TestScenes.h"
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
+#include <memory>
 #include <map>
 #include <numbers>
 #include <nlohmann/json.hpp>
@@ -14,6 +16,12 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/Slider.h"
+#include "platform/ui/Text.h"
 
 using engine::Component;
 using engine::GameObject;
@@ -126,22 +134,69 @@ private:
     engine::AudioSource source_;
 };
 
+// An element of the test canvas: centred at pos (canvas units from the centre), of size.
+GameObject& element(GameObject& parent, const std::string& name, engine::Vector2 pos, engine::Vector2 size,
+                    engine::Color color) {
+    GameObject& object = parent.CreateChild(name);
+    auto& rect = object.AddComponent<engine::RectTransform>();
+    rect.anchoredPosition = pos;
+    rect.sizeDelta = size;
+    object.AddComponent<engine::Image>().color = color;
+    return object;
+}
+
+// A button that logs "clicked NAME (count)".
+void addButton(GameObject& canvas, const std::string& name, engine::Vector2 pos) {
+    auto& button = element(canvas, name, pos, {300, 120}, {0.2f, 0.6f, 1, 1}).AddComponent<engine::Button>();
+    auto clicks = std::make_shared<int>(0);
+    button.onClick.Add(button, [name, clicks] { Log::Debug("clicked " + name + " (" + std::to_string(++*clicks) + ")"); });
+}
+
+// A slider from 0 to 1 at 0.5 that logs "NAME changed to VALUE (count)".
+void addSlider(GameObject& canvas, const std::string& name, engine::Vector2 pos) {
+    auto& slider = element(canvas, name, pos, {600, 40}, {0.5f, 0.5f, 0.5f, 1}).AddComponent<engine::Slider>();
+    slider.SetValueWithoutNotify(0.5f);
+    auto changes = std::make_shared<int>(0);
+    slider.onValueChanged.Add(slider, [name, changes](float value) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
+        Log::Debug(name + " changed to " + text + " (" + std::to_string(++*changes) + ")");
+    });
+}
+
+// A canvas with a button, two sliders, a title and an inactive panel, over the input loggers.
+void buildWidgets(engine::Scene& scene) {
+    GameObject& canvas = scene.CreateObject("Canvas");
+    canvas.AddComponent<engine::RectTransform>();
+    canvas.AddComponent<engine::Canvas>();
+    addButton(canvas, "Button", {-500, 250});
+    addSlider(canvas, "SliderA", {0, -100});
+    addSlider(canvas, "SliderB", {0, -300});
+    GameObject& title = canvas.CreateChild("Title");
+    auto& titleRect = title.AddComponent<engine::RectTransform>();
+    titleRect.anchoredPosition = {300, 250};
+    titleRect.sizeDelta = {700, 120};
+    auto& text = title.AddComponent<engine::Text>();
+    text.text = "Quorvix DJ";
+    text.fontSize = 80;
+    text.raycastTarget = false;
+    element(canvas, "Panel", {0, 0}, {200, 200}, {1, 0, 0, 1}).SetActive(false);
+
+    GameObject& input = scene.CreateObject("Input");
+    input.AddComponent<TouchLogger>();
+    input.AddComponent<BackKeyHandler>(false);
+}
+
 using Builder = std::function<void(engine::Scene&)>;
 
 const std::map<std::string, Builder>& builders() {
     static const std::map<std::string, Builder> table{
         {"empty", [](engine::Scene&) {}},
-        {"input",
-         [](engine::Scene& scene) {
-             GameObject& root = scene.CreateObject("Input");
-             root.AddComponent<TouchLogger>();
-             root.AddComponent<BackKeyHandler>(false);
-             root.CreateChild("Hidden").SetActive(false);
-         }},
         {"quit-on-back",
          [](engine::Scene& scene) { scene.CreateObject("Quitter").AddComponent<BackKeyHandler>(true); }},
         {"quit-after-10",
          [](engine::Scene& scene) { scene.CreateObject("Quitter").AddComponent<QuitAfterFrames>(10); }},
+        {"widgets", buildWidgets},
         {"tone", [](engine::Scene& scene) { scene.CreateObject("Tone").AddComponent<TonePlayer>(); }},
     };
     return table;

@@ -1,0 +1,79 @@
+#include "ProgramRunner.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include <gtest/gtest.h>
+
+extern char** environ;
+
+std::string MakeTempFolder() {
+    std::string pattern = testing::TempDir() + "qdj-app-XXXXXX";
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    return pattern;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void WriteFile(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+ProgramResult RunProgram(const ProgramRun& run) {
+    const std::string folder = MakeTempFolder();
+    const std::string outPath = folder + "/stdout", errPath = folder + "/stderr";
+
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        const std::string name = entry.substr(0, entry.find('='));
+        bool drop = false;
+        for (const auto& u : run.unsetEnv) drop = drop || u == name;
+        for (const auto& s : run.setEnv) drop = drop || s.substr(0, s.find('=')) == name;
+        if (!drop) env.push_back(entry);
+    }
+    for (const auto& s : run.setEnv) env.push_back(s);
+
+    std::vector<std::string> args{QDJ_PROGRAM};
+    args.insert(args.end(), run.args.begin(), run.args.end());
+    std::vector<char*> argv, envp;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (!run.workingDirectory.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, run.workingDirectory.c_str());
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, QDJ_PROGRAM, &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) throw std::runtime_error(std::string("cannot start the program: ") + std::strerror(spawned));
+
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+    }
+    ProgramResult result;
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.out = ReadFile(outPath);
+    result.err = ReadFile(errPath);
+    return result;
+}

@@ -1,0 +1,25 @@
+#pragma once
+// Runs the quorvix-dj program as a child process and collects what it did.
+
+#include <string>
+#include <vector>
+
+struct ProgramResult {
+    int exitCode = -1;  // -1: did not exit normally
+    std::string out;
+    std::string err;
+};
+
+struct ProgramRun {
+    std::vector<std::string> args;
+    std::string workingDirectory;          // empty: the test's own
+    std::vector<std::string> setEnv;       // "NAME=value"
+    std::vector<std::string> unsetEnv;     // names
+};
+
+ProgramResult RunProgram(const ProgramRun& run);
+
+// A fresh empty folder under the test temp folder.
+std::string MakeTempFolder();
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& text);
