@@ -70,6 +70,7 @@ bool SpriteLibrary::IsSafeName(const std::string& name) {
 }
 
 const Sprite* SpriteLibrary::Get(const std::string& name) {
+    std::lock_guard<std::mutex> lock(mutex_);
     auto it = sprites_.find(name);
     if (it != sprites_.end()) return it->second.get();
     auto sprite = load(name);

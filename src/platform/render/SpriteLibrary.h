@@ -2,11 +2,13 @@
 // Sprites by name: `<root>/sprites/<name>.svg` (preferred) or `.png`, or whatever a resolver
 // callback answers. A sprite is loaded once (file bytes and intrinsic size); rasterising to
 // textures is the renderer's job. A missing sprite logs one error line naming it and then
-// stays missing (nullptr), never an exception.
+// stays missing (nullptr), never an exception. Get may be called from a worker (a scene
+// loading in the background): sprites are immutable once loaded.
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -64,6 +66,7 @@ private:
     std::unique_ptr<Sprite> load(const std::string& name);
 
     Resolver resolver_;
+    std::mutex mutex_;
     std::unordered_map<std::string, std::unique_ptr<Sprite>> sprites_;  // nullptr: known missing
 };
 

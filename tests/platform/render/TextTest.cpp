@@ -274,6 +274,18 @@ TEST(TextCacheTest, StaysWithinItsCapacity) {
     EXPECT_EQ(renderer->stats().textRunMisses, missesBefore + 1);
 }
 
+TEST(TextCacheTest, RenderersKeepTheirFontsWhenAnotherGoes) {
+    // The interface keeps a layouter of its own next to each renderer's: their font libraries
+    // start and stop SDL_ttf independently.
+    auto first = MakeRenderer(200, 50);
+    auto second = MakeRenderer(200, 50);
+    ASSERT_TRUE(first && second);
+    first.reset();
+    second->BeginFrame(Color::Black());
+    second->DrawText({{"still here", Color::White(), ""}}, ScreenRect{0, 0, 200, 50}, TextStyle{});
+    EXPECT_GT(InkIn(second->ReadPixels(), {0, 0, 200, 50}, kBlack), 50);
+}
+
 TEST(TextCacheTest, MalformedUtf8IsDrawnNotCrashedOn) {
     auto renderer = MakeRenderer(200, 50);
     ASSERT_TRUE(renderer);
