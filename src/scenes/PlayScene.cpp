@@ -89,7 +89,7 @@ DiscPanel& buildDeck(GameObject& canvas, const std::string& name, float side) {
         sliders[i] = &layout::Slider(mixerObject, names[i], {x, 20}, {36, 440}, filter ? -1.0f : 0.0f, 1.0f,
                                      i < 2 ? 0.5f : 0.0f, Direction::BottomToTop, "slider_track_v",
                                      "slider_fill_v", "slider_knob_v", {48, 40});
-        layout::Label(mixerObject, std::string(names[i]) + "Label", labels[i], {x, -262}, {60, 30}, 14);
+        layout::Label(mixerObject, std::string(names[i]) + "Label", labels[i], {x, -262}, {56, 30}, 12);
     }
     // The filter's fill would start at −1; a two-sided slider shows just its knob.
     sliders[3]->fillRect = nullptr;

@@ -160,6 +160,12 @@ AudioMixer* AudioSystem::FindMixer(const std::string& name) const {
     return nullptr;
 }
 
+std::vector<AudioMixer*> AudioSystem::mixers() const {
+    std::vector<AudioMixer*> out;
+    for (const auto& mixer : mixerStore_) out.push_back(mixer.get());
+    return out;
+}
+
 // ---- filter taps ----
 
 void AudioSystem::publishTaps(const TapList& list) {

@@ -62,6 +62,8 @@ public:
     // Makes a named mixer group (or returns the one of that name); nullptr when all are in use.
     AudioMixer* CreateMixer(const std::string& name);
     AudioMixer* FindMixer(const std::string& name) const;
+    // Every mixer group, in creation order (main thread).
+    std::vector<AudioMixer*> mixers() const;
 
     // Filter taps: called on the audio thread for every block, in registration order. After
     // RemoveFilterTap returns the tap is never called again (it waits for a block in progress).
