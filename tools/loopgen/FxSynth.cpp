@@ -119,9 +119,17 @@ void reverseCymbal(const NoteEvent& e, double tone, Stereo& out)
     put(out, e.start, hit, hit, e.velocity * 0.8f);
 }
 
+// Continuous textures run a little past their end and fade in over the same time at their
+// start, so a texture held for the whole loop crossfades into itself across the seam.
+std::size_t textureOverlap(const NoteEvent& e)
+{
+    return static_cast<std::size_t>(std::min(0.4 * SR, static_cast<double>(e.length) / 4.0));
+}
+
 void crackle(const NoteEvent& e, double tone, Rng& rng, Stereo& out)
 {
-    const std::size_t n = static_cast<std::size_t>(e.length);
+    const std::size_t overlap = textureOverlap(e);
+    const std::size_t n = static_cast<std::size_t>(e.length) + overlap;
     std::vector<float> l(n), r(n);
     Svf hissL(Svf::Mode::Band), hissR(Svf::Mode::Band), popL(Svf::Mode::Band), popR(Svf::Mode::Band);
     hissL.set(4000, 0.5);
@@ -142,29 +150,32 @@ void crackle(const NoteEvent& e, double tone, Rng& rng, Stereo& out)
         l[i] = hissL.process(rng.bipolar()) * 0.04f + pl * 1.5f;
         r[i] = hissR.process(rng.bipolar()) * 0.04f + pr * 1.5f;
     }
-    fadeEdges(l, 480, 480);
-    fadeEdges(r, 480, 480);
+    fadeEdges(l, overlap, overlap);
+    fadeEdges(r, overlap, overlap);
     put(out, e.start, l, r, e.velocity);
 }
 
 void wind(const NoteEvent& e, double tone, Rng& rng, Stereo& out)
 {
-    const std::size_t n = static_cast<std::size_t>(e.length);
+    const std::size_t overlap = textureOverlap(e);
+    const std::size_t n = static_cast<std::size_t>(e.length) + overlap;
     std::vector<float> l(n), r(n);
     Svf fl(Svf::Mode::Band), fr(Svf::Mode::Band);
-    const double rate = 1.0 / (static_cast<double>(n) / SR);
+    const double length = static_cast<double>(e.length);
     for (std::size_t i = 0; i < n; ++i) {
-        const double t = static_cast<double>(i) / SR;
+        // Two slow gusts per hit, the channels out of step for width; whole cycles per hit
+        // keep a hit that spans the loop seamless.
+        const double phase = 2.0 * PI * 2.0 * static_cast<double>(i) / length;
         if ((i & 31) == 0) {
-            // Two slow gusts per hit, the channels out of step for width.
-            fl.set(tone * (500.0 + 400.0 * std::sin(2.0 * PI * rate * 2.0 * t)), 2.0);
-            fr.set(tone * (500.0 + 400.0 * std::cos(2.0 * PI * rate * 2.0 * t)), 2.0);
+            fl.set(tone * (500.0 + 400.0 * std::sin(phase)), 2.0);
+            fr.set(tone * (500.0 + 400.0 * std::cos(phase)), 2.0);
         }
-        const double x = static_cast<double>(i) / static_cast<double>(n);
-        const double a = std::sin(PI * x);
+        const double a = 0.7 + 0.3 * std::sin(phase - PI / 2.0);
         l[i] = static_cast<float>(fl.process(rng.bipolar()) * a);
         r[i] = static_cast<float>(fr.process(rng.bipolar()) * a);
     }
+    fadeEdges(l, overlap, overlap);
+    fadeEdges(r, overlap, overlap);
     put(out, e.start, l, r, e.velocity);
 }
 

@@ -100,7 +100,8 @@ Stereo LoopRenderer::source(const Section& s, const LoopContext& context)
     const long frames = context.frames + static_cast<long>(tail * SAMPLE_RATE);
     Stereo out(static_cast<std::size_t>(frames));
     const std::uint64_t seed = genre_.seed() ^ hashName(s.name());
-    const std::vector<NoteEvent> events = sequencer.events(s);
+    // Effects last exactly as long as they are held: a riser runs into the next bar.
+    const std::vector<NoteEvent> events = sequencer.events(s, type == "fx" ? 1.0 : 0.92);
 
     if (type == "drum") {
         const std::string voice = arg(1);

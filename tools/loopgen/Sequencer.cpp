@@ -107,13 +107,13 @@ long Sequencer::frameOf(long step, int rate, double swing) const
     return static_cast<long>(std::lround(frame));
 }
 
-std::vector<NoteEvent> Sequencer::events(const Section& part) const
+std::vector<NoteEvent> Sequencer::events(const Section& part, double defaultGate) const
 {
     const int rate = static_cast<int>(part.number("rate", 16));
     if (rate < 1 || rate > 64)
         part.fail("rate", "expected 1 to 64 steps per bar");
     const double swing = part.number("swing", genre_.swing());
-    const double gate = part.number("gate", 0.92);
+    const double gate = part.number("gate", defaultGate);
     const int octave = static_cast<int>(part.number("octave", 4));
     const int transpose = static_cast<int>(part.number("transpose", 0));
     const double humanize = part.number("humanize", 0.0);

@@ -28,7 +28,8 @@ public:
 
     // A part plays its "notes" (scale degrees per step) or its "pattern" (hits per step; with
     // "chord" every hit plays the current chord, with "note" one degree).
-    std::vector<NoteEvent> events(const Section& part) const;
+    // `defaultGate` is the share of a held length that sounds unless the part sets "gate".
+    std::vector<NoteEvent> events(const Section& part, double defaultGate) const;
 
     // Frames of one step at the given steps per bar.
     double stepFrames(int rate) const;
