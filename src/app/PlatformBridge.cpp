@@ -26,5 +26,15 @@ bool SetSliderValue(engine::GameObject& object, float value, std::string& error)
     return true;
 }
 
-// ADAPTER: the audio system does not list its mixer groups yet.
-std::optional<nlohmann::json> DumpMixers() { return std::nullopt; }
+std::optional<nlohmann::json> DumpMixers() {
+    nlohmann::json out = nlohmann::json::object();
+    for (const engine::AudioMixer* mixer : engine::AudioSystem::Instance().mixers()) {
+        nlohmann::json& params = out[mixer->name()];
+        params = nlohmann::json::object();
+        for (const std::string& name : engine::AudioMixer::ParameterNames()) {
+            float value = 0;
+            if (mixer->GetFloat(name, value)) params[name] = TidyFloat(value);
+        }
+    }
+    return out;
+}

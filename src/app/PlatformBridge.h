@@ -24,6 +24,6 @@ bool HasSlider(const engine::GameObject& object, std::string& error);
 // False with a reason when the object has no slider.
 bool SetSliderValue(engine::GameObject& object, float value, std::string& error);
 
-// {"<mixer>": {"Tempo": 1, ...}} for the audio system's mixer groups; nullopt when there is none.
+// {"<mixer>": {"Tempo": 1, ...}} for the audio system's mixer groups.
 std::optional<nlohmann::json> DumpMixers();
 

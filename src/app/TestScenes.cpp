@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "platform/audio/AudioClip.h"
+#include "platform/audio/AudioMixer.h"
+#include "platform/audio/AudioSystem.h"
 #include "platform/audio/AudioSettings.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Component.h"
@@ -108,7 +110,8 @@ private:
     int left_;
 };
 
-// Plays a looping 440 Hz tone at half volume, so an output recording has sound in it.
+// Plays a looping 440 Hz tone at half volume through the mixer group "Tone" (low-pass at
+// 5 kHz, which a 440 Hz tone passes), so an output recording has sound in it.
 class TonePlayer : public Component {
     ENGINE_COMPONENT(TonePlayer)
 public:
@@ -126,6 +129,10 @@ protected:
         source_.setClip(engine::AudioClip::FromSamples("tone440", 1, rate, std::move(samples)));
         source_.setLoop(true);
         source_.setVolume(0.5f);
+        if (engine::AudioMixer* mixer = engine::AudioSystem::Instance().CreateMixer("Tone")) {
+            mixer->SetFloat("LS", 5000);
+            source_.setOutputAudioMixerGroup(mixer);
+        }
         source_.Play();
     }
     void OnDestroy() override { source_.Stop(); }

@@ -48,7 +48,8 @@ ProgramResult RunProgram(const ProgramRun& run) {
     }
     for (const auto& s : run.setEnv) env.push_back(s);
 
-    std::vector<std::string> args{QDJ_PROGRAM};
+    std::vector<std::string> args = run.wrapper;
+    args.push_back(QDJ_PROGRAM);
     args.insert(args.end(), run.args.begin(), run.args.end());
     std::vector<char*> argv, envp;
     for (auto& a : args) argv.push_back(a.data());
@@ -64,7 +65,7 @@ ProgramResult RunProgram(const ProgramRun& run) {
     if (!run.workingDirectory.empty())
         posix_spawn_file_actions_addchdir_np(&actions, run.workingDirectory.c_str());
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, QDJ_PROGRAM, &actions, nullptr, argv.data(), envp.data());
+    const int spawned = posix_spawn(&pid, args[0].c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) throw std::runtime_error(std::string("cannot start the program: ") + std::strerror(spawned));
 

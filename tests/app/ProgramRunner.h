@@ -12,6 +12,8 @@ struct ProgramResult {
 
 struct ProgramRun {
     std::vector<std::string> args;
+    // Run through this program first (e.g. xvfb-run), with its own arguments before ours.
+    std::vector<std::string> wrapper;
     std::string workingDirectory;          // empty: the test's own
     std::vector<std::string> setEnv;       // "NAME=value"
     std::vector<std::string> unsetEnv;     // names

@@ -161,6 +161,20 @@ TEST(CommandLineTest, ProgramQuitEndsAHeadlessRunByItself) {
     EXPECT_NE(ReadFile(folder + "/quorvix-dj.log").find("quitting after frames"), std::string::npos);
 }
 
+TEST(CommandLineTest, WindowRunUnderAVirtualDisplay) {
+    const std::string xvfb = "/usr/bin/xvfb-run";
+    if (!fs::exists(xvfb)) GTEST_SKIP() << "xvfb-run is not installed";
+    const std::string folder = MakeTempFolder();
+    ProgramRun run = headless({"--frames", "20", "--test-scene", "widgets", "--data-dir", folder}, folder);
+    run.wrapper = {xvfb, "-a", "-s", "-screen 0 1280x800x24"};
+    run.setEnv.push_back("SDL_AUDIODRIVER=dummy");
+    ProgramResult r = RunProgram(run);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string log = ReadFile(folder + "/quorvix-dj.log");
+    EXPECT_NE(log.find("Quorvix DJ started: window"), std::string::npos) << log;
+    EXPECT_NE(log.find("Quorvix DJ stopped"), std::string::npos) << log;
+}
+
 // ---- scenario scripts ---------------------------------------------------------------------
 
 TEST(ScenarioTest, PassingScriptsExitZero) {
@@ -340,6 +354,20 @@ TEST(ScenarioTest, AudioOutHoldsExactlyTheSimulatedTime) {
         }
         EXPECT_GT(peak, 3000) << "the mix is silent";
     }
+}
+
+TEST(ScenarioTest, DumpShowsTheMixerGroups) {
+    const std::string folder = MakeTempFolder();
+    ProgramResult r = script("tone.scn", "tone", folder);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const json dump = json::parse(ReadFile(folder + "/tone.json"));
+    const json& player = (*findObject(dump, "Tone"))["components"]["TonePlayer"];
+    EXPECT_EQ(player["playing"], true);
+    EXPECT_NEAR(player["time"].get<double>(), 0.25, 0.02);
+    const json& tone = dump["mixers"]["Tone"];
+    EXPECT_EQ(tone["LS"], 5000);
+    EXPECT_EQ(tone["Tempo"], 1);
+    EXPECT_EQ(tone["Reverb"], -10000);
 }
 
 TEST(ScenarioTest, TheProgramStartsOnTheBuildList) {
