@@ -68,16 +68,25 @@ VoiceChops::Syllable VoiceChops::analyse(std::vector<float> samples) const
     const long span = SAMPLE_RATE * 6 / 100;
     const long a = std::max(0L, centre - span / 2);
     const long b = std::min(n, a + span);
-    long bestLag = SAMPLE_RATE / 150;
+    const long minLag = SAMPLE_RATE / 500, maxLag = SAMPLE_RATE / 60;
+    std::vector<double> correlation(static_cast<std::size_t>(maxLag + 2), 0.0);
     double best = -1e30;
-    for (long lag = SAMPLE_RATE / 500; lag <= SAMPLE_RATE / 60; ++lag) {
+    for (long lag = minLag; lag <= maxLag + 1; ++lag) {
         double sum = 0.0;
         for (long i = a; i + lag < b; ++i)
             sum += static_cast<double>(x[static_cast<std::size_t>(i)]) * x[static_cast<std::size_t>(i + lag)];
-        sum /= static_cast<double>(std::max(1L, b - a - lag));
-        if (sum > best) {
-            best = sum;
+        correlation[static_cast<std::size_t>(lag)] = sum / static_cast<double>(std::max(1L, b - a - lag));
+        best = std::max(best, correlation[static_cast<std::size_t>(lag)]);
+    }
+    // Multiples of the period correlate about as well as the period itself: take the shortest
+    // lag that peaks near the best, or the voice would come out an octave (or more) low.
+    long bestLag = maxLag;
+    for (long lag = minLag + 1; lag <= maxLag; ++lag) {
+        const double c = correlation[static_cast<std::size_t>(lag)];
+        if (c >= 0.85 * best && c >= correlation[static_cast<std::size_t>(lag - 1)] &&
+            c >= correlation[static_cast<std::size_t>(lag + 1)]) {
             bestLag = lag;
+            break;
         }
     }
     s.period = static_cast<double>(bestLag);
