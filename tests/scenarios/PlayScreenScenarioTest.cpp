@@ -1,0 +1,258 @@
+// The play screen through the real program: scenario scripts written here, run headless, and
+// checked through the state dump and the recorded output.
+#include <gtest/gtest.h>
+
+#include <sndfile.h>
+
+#include <cmath>
+#include <complex>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "app/ProgramRunner.h"
+
+using nlohmann::json;
+
+namespace {
+
+struct ScenarioRun {
+    ProgramResult result;
+    std::string folder;
+    json dump(const std::string& name = "dump.json") const {
+        return json::parse(ReadFile(folder + "/" + name));
+    }
+};
+
+// Runs a script on the play screen with an empty data folder (unless one is given).
+ScenarioRun runScript(const std::string& script, std::vector<std::string> extra = {}, std::string dataFolder = "") {
+    ScenarioRun run;
+    run.folder = MakeTempFolder();
+    WriteFile(run.folder + "/script.scn", script);
+    ProgramRun program;
+    program.args = {"--script", run.folder + "/script.scn", "--data-dir",
+                    dataFolder.empty() ? run.folder + "/data" : dataFolder, "--scene", "2"};
+    for (auto& e : extra) program.args.push_back(e);
+    program.workingDirectory = run.folder;
+    run.result = RunProgram(program);
+    EXPECT_EQ(run.result.exitCode, 0) << run.result.err;
+    return run;
+}
+
+const json& object(const json& dump, const std::string& path) {
+    for (const auto& o : dump["objects"])
+        if (o["path"] == path) return o;
+    static const json none;
+    ADD_FAILURE() << "no object " << path;
+    return none;
+}
+
+const json& component(const json& dump, const std::string& path, const std::string& type) {
+    return object(dump, path)["components"][type];
+}
+
+// A finger circling a record: one "touch move" per frame. Clockwise for positive speeds.
+struct Circler {
+    int finger;
+    double cx, cy, r;
+    double degrees = 90;
+    std::string down() const { return "touch down " + std::to_string(finger) + " " + at() + "\n"; }
+    std::string step(double degreesPerSecond, double fps = 60) {
+        degrees -= degreesPerSecond / fps;
+        return "touch move " + std::to_string(finger) + " " + at() + "\n";
+    }
+    std::string up() const { return "touch up " + std::to_string(finger) + "\n"; }
+    std::string at() const {
+        std::ostringstream s;
+        s.precision(10);
+        s << cx + r * std::cos(degrees * M_PI / 180) << " " << cy + r * std::sin(degrees * M_PI / 180);
+        return s.str();
+    }
+};
+
+// The decks' centres and radii, read from a first dump.
+struct Geometry {
+    Circler left, right;
+};
+
+Geometry geometry() {
+    const ScenarioRun run = runScript("frames 2\ndump dump.json\n");
+    const json d = run.dump();
+    auto circler = [&](const std::string& path, int finger) {
+        const json& panel = component(d, path, "DiscPanel");
+        return Circler{finger, panel["discCenter"][0].get<double>(), panel["discCenter"][1].get<double>(),
+                       0.7 * panel["discRadius"].get<double>()};
+    };
+    return {circler("Canvas/DiscLeft", 1), circler("Canvas/DiscRight", 2)};
+}
+
+TEST(PlayScreen, FirstStartShowsTwoStoppedDecksAndStoresTheirState) {
+    const ScenarioRun run = runScript("frames 2\ndump dump.json\n");
+    const json d = run.dump();
+    EXPECT_EQ(d["scenes"][0]["index"], 2);
+    const json& left = component(d, "Canvas/DiscLeft", "DiscPanel");
+    const json& right = component(d, "Canvas/DiscRight", "DiscPanel");
+    EXPECT_EQ(left["genre"], "House");
+    EXPECT_EQ(right["genre"], "Techno");
+    EXPECT_EQ(left["isPlaying"], false);
+    EXPECT_EQ(right["isPlaying"], false);
+    EXPECT_EQ(d["prefs"]["Genre_LEFT"], "House");
+    EXPECT_EQ(d["prefs"]["Genre_RIGHT"], "Techno");
+    EXPECT_EQ(d["prefs"]["IsPlaying_LEFT"], 0);
+    EXPECT_EQ(d["prefs"]["IsPlaying_RIGHT"], 0);
+    for (const char* path : {"Canvas/DiscLeft", "Canvas/DiscRight"}) {
+        const json& source = component(d, path, "AudioSource");
+        EXPECT_EQ(source["pitch"], 0.0) << path;  // stopped: running at rate 0
+        EXPECT_EQ(source["volume"], 0.5) << path;
+        EXPECT_EQ(source["loop"], true) << path;
+    }
+    EXPECT_EQ(object(d, "Canvas/DiscLeft/Sync")["active"], false);
+    EXPECT_EQ(object(d, "Canvas/DiscLeft/SyncFake")["active"], true);
+}
+
+TEST(PlayScreen, GenresAreRestoredAtTheNextStart) {
+    const std::string data = MakeTempFolder() + "/data";
+    runScript("set-pref Genre_LEFT Trance\nframes 1\nquit\n", {}, data);
+    const ScenarioRun second = runScript("frames 2\ndump dump.json\n", {}, data);
+    EXPECT_EQ(component(second.dump(), "Canvas/DiscLeft", "DiscPanel")["genre"], "Trance");
+}
+
+TEST(PlayScreen, ScratchingFollowsTheFingerWhileTheOtherDeckPlaysOn) {
+    Geometry g = geometry();
+    std::string script = "tap Canvas/DiscLeft/PlayStop\ntap Canvas/DiscRight/PlayStop\n";
+    script += g.left.down() + "frames 1\n";
+    for (int i = 0; i < 60; ++i) script += g.left.step(270) + "frames 1\n";
+    script += "dump clockwise.json\n";
+    for (int i = 0; i < 60; ++i) script += g.left.step(-540) + "frames 1\n";
+    script += "dump anticlockwise.json\n";
+    script += g.left.up() + "frames 1\ndump released.json\n";
+    const ScenarioRun run = runScript(script);
+
+    struct Expectation {
+        const char* dump;
+        double leftRate;
+        bool touched;
+    };
+    for (Expectation e : {Expectation{"clockwise.json", 1.0, true}, Expectation{"anticlockwise.json", -2.0, true},
+                          Expectation{"released.json", 1.0, false}}) {
+        const json d = run.dump(e.dump);
+        EXPECT_NEAR(component(d, "Canvas/DiscLeft", "AudioSource")["pitch"].get<double>(), e.leftRate, 1e-3) << e.dump;
+        EXPECT_EQ(component(d, "Canvas/DiscLeft", "DiscPanel")["touched"], e.touched) << e.dump;
+        // The right deck plays on untouched.
+        const json& right = component(d, "Canvas/DiscRight", "AudioSource");
+        EXPECT_EQ(right["pitch"], 1.0) << e.dump;
+        EXPECT_EQ(right["playing"], true) << e.dump;
+    }
+    const double rightTime = component(run.dump("anticlockwise.json"), "Canvas/DiscRight", "AudioSource")["time"];
+    EXPECT_GT(rightTime, 1.5);
+}
+
+TEST(PlayScreen, TwoFingersScratchBothDecksAtOnce) {
+    Geometry g = geometry();
+    std::string script = g.left.down() + g.right.down() + "frames 1\n";
+    for (int i = 0; i < 60; ++i) script += g.left.step(270) + g.right.step(-540) + "frames 1\n";
+    script += "dump dump.json\n";
+    const ScenarioRun run = runScript(script);
+    const json d = run.dump();
+    EXPECT_NEAR(component(d, "Canvas/DiscLeft", "AudioSource")["pitch"].get<double>(), 1.0, 1e-3);
+    EXPECT_NEAR(component(d, "Canvas/DiscRight", "AudioSource")["pitch"].get<double>(), -2.0, 1e-3);
+    EXPECT_EQ(component(d, "Canvas/DiscLeft", "DiscPanel")["touchFinger"], 1);
+    EXPECT_EQ(component(d, "Canvas/DiscRight", "DiscPanel")["touchFinger"], 2);
+}
+
+// ---- the filter, in the mixer and in the sound ----
+
+std::vector<float> readMono(const std::string& path, int& rate) {
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (!file) return {};
+    std::vector<float> interleaved(static_cast<size_t>(info.frames * info.channels));
+    sf_readf_float(file, interleaved.data(), info.frames);
+    sf_close(file);
+    rate = info.samplerate;
+    std::vector<float> mono(static_cast<size_t>(info.frames));
+    for (sf_count_t i = 0; i < info.frames; ++i) {
+        float sum = 0;
+        for (int c = 0; c < info.channels; ++c) sum += interleaved[static_cast<size_t>(i * info.channels + c)];
+        mono[static_cast<size_t>(i)] = sum / static_cast<float>(info.channels);
+    }
+    return mono;
+}
+
+// Share of a segment's energy below `lowHz` and above `highHz` (Hann-windowed 4096-point DFTs).
+struct Bands {
+    double low = 0, high = 0;
+};
+
+Bands bandShares(const std::vector<float>& x, int rate, double fromSeconds, double toSeconds, double lowHz,
+                 double highHz) {
+    constexpr int n = 4096;
+    double total = 0, low = 0, high = 0;
+    std::vector<std::complex<double>> buffer(n);
+    for (size_t start = static_cast<size_t>(fromSeconds * rate); start + n <= static_cast<size_t>(toSeconds * rate);
+         start += n) {
+        for (int i = 0; i < n; ++i)
+            buffer[static_cast<size_t>(i)] = x[start + static_cast<size_t>(i)] * (0.5 - 0.5 * std::cos(2 * M_PI * i / (n - 1)));
+        // Iterative radix-2 FFT.
+        for (int i = 1, j = 0; i < n; ++i) {
+            int bit = n >> 1;
+            for (; j & bit; bit >>= 1) j ^= bit;
+            j ^= bit;
+            if (i < j) std::swap(buffer[static_cast<size_t>(i)], buffer[static_cast<size_t>(j)]);
+        }
+        for (int len = 2; len <= n; len <<= 1) {
+            const std::complex<double> w = std::polar(1.0, -2 * M_PI / len);
+            for (int i = 0; i < n; i += len) {
+                std::complex<double> wk = 1;
+                for (int k = 0; k < len / 2; ++k, wk *= w) {
+                    auto u = buffer[static_cast<size_t>(i + k)], v = buffer[static_cast<size_t>(i + k + len / 2)] * wk;
+                    buffer[static_cast<size_t>(i + k)] = u + v;
+                    buffer[static_cast<size_t>(i + k + len / 2)] = u - v;
+                }
+            }
+        }
+        for (int k = 1; k < n / 2; ++k) {
+            const double hz = static_cast<double>(k) * rate / n;
+            const double e = std::norm(buffer[static_cast<size_t>(k)]);
+            total += e;
+            if (hz < lowHz) low += e;
+            if (hz > highHz) high += e;
+        }
+    }
+    return total > 0 ? Bands{low / total, high / total} : Bands{};
+}
+
+TEST(PlayScreen, FilterSliderCutsTheHighsOrTheLowsOfTheDeck) {
+    if (!std::filesystem::exists(std::string(QDJ_GENERATED_ASSETS) + "/audio/house_melody.wav"))
+        GTEST_SKIP() << "the build generated no audio";
+    // Left deck only: 3 s open, 3 s at the low-pass end, 3 s at the high-pass end.
+    const std::string script =
+        "tap Canvas/DiscLeft/PlayStop\n"
+        "wait 3\n"
+        "slider Canvas/DiscLeft/Mixer/Filter -1\nframes 1\ndump lowpass.json\n"
+        "wait 3\n"
+        "slider Canvas/DiscLeft/Mixer/Filter 1\nframes 1\ndump highpass.json\n"
+        "wait 3\n";
+    const ScenarioRun run = runScript(script, {"--audio-out", "out.wav"});
+
+    const json low = run.dump("lowpass.json")["mixers"]["DiscLeft"];
+    EXPECT_FLOAT_EQ(low["HS"].get<float>(), 10.0f);
+    EXPECT_FLOAT_EQ(low["LS"].get<float>(), 1000.0f);
+    const json high = run.dump("highpass.json")["mixers"]["DiscLeft"];
+    EXPECT_FLOAT_EQ(high["HS"].get<float>(), 3010.0f);
+    EXPECT_FLOAT_EQ(high["LS"].get<float>(), 22000.0f);
+
+    int rate = 0;
+    const std::vector<float> mono = readMono(run.folder + "/out.wav", rate);
+    ASSERT_GT(rate, 0);
+    // Skip the first half second of each part (the loop's start, the parameter smoothing).
+    const Bands open = bandShares(mono, rate, 0.5, 3.0, 300, 3000);
+    const Bands lowPassed = bandShares(mono, rate, 3.6, 6.0, 300, 3000);
+    const Bands highPassed = bandShares(mono, rate, 6.6, 9.0, 300, 3000);
+    ASSERT_GT(open.high, 0.005) << "the loop has highs to cut";
+    ASSERT_GT(open.low, 0.05) << "and lows";
+    EXPECT_LT(lowPassed.high, open.high / 10) << "the low-pass end removes the highs";
+    EXPECT_LT(highPassed.low, open.low / 10) << "the high-pass end removes the lows";
+}
+
+}  // namespace
