@@ -97,8 +97,7 @@ bool AppHost::setUp(std::string& error, int& exitCode) {
         error = "cannot write the log file " + logPath;
         return false;
     }
-    // A scenario run's stderr carries its verdict; its log is in the file.
-    engine::Log::SetStderr(o.script.empty() || o.verbose);
+    engine::Log::SetStderr(o.echoLog);
 
     if (!o.assetsDir.empty()) {
         std::error_code ec;

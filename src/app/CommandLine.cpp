@@ -102,6 +102,8 @@ CommandLineResult ParseCommandLine(int argc, const char* const* argv) {
     }
     if (!rewarded.empty()) s.rewardedOutcome = *engine::ServiceSettings::ParseRewardedOutcome(rewarded);
     if (!o.script.empty()) o.headless = true;
+    // A scenario run's stderr carries its verdict; its log is in the file.
+    o.echoLog = o.script.empty() || o.verbose;
     if (!permission.empty())
         s.permissionAnswer = *engine::ServiceSettings::ParsePermissionAnswer(permission);
     else

@@ -24,7 +24,8 @@ struct AppOptions {
     int scene = 0;
     std::string testScene;  // hidden: one of the scenario tests' scenes
     std::string audioOut;   // headless: the output mix as a 16-bit WAV
-    bool verbose = false;   // echo the log on stderr in scenario runs too
+    bool verbose = false;   // -v: echo the log on stderr in scenario runs too
+    bool echoLog = true;    // the log also goes to stderr (not in scenario runs unless verbose)
     engine::ServiceSettings services;
 };
 
