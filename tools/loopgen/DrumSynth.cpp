@@ -193,8 +193,10 @@ const std::map<std::string, Maker>& voices()
          }},
         {"tick", [](const DrumSettings& d) {
              const double p = std::pow(2.0, d.tune / 12.0);
-             std::vector<float> out = noiseBurst(0.03, 0.0012 * d.decay, Svf::Mode::High, 6000, 0.7, 71);
-             addInto(out, pitchedBody(5200 * p, 5000 * p, 1.0, 0.003 * d.decay, 0.03), static_cast<float>(0.6 * d.tone));
+             // A short noise snap over a woody blip: dense enough to carry a loop on its own.
+             std::vector<float> out = noiseBurst(0.08, 0.004 * d.decay, Svf::Mode::High, 5000, 0.7, 71);
+             addInto(out, pitchedBody(3800 * p, 3600 * p, 1.0, 0.012 * d.decay, 0.08), static_cast<float>(0.7 * d.tone));
+             addInto(out, pitchedBody(1250 * p, 1200 * p, 1.0, 0.008 * d.decay, 0.08), static_cast<float>(0.3 * d.tone));
              return out;
          }},
         {"shaker", [](const DrumSettings& d) {

@@ -110,8 +110,10 @@ LoudnessFigures Loudness::normalise(Stereo& loop, double targetLufs, double ceil
     for (int attempt = 0; attempt < 24; ++attempt) {
         loop = source;
         loop.scale(static_cast<float>(dbToGain(gainDb)));
+        const double peakDb = gainToDb(loop.peak());
         limit(loop, dbToGain(limitDb));
         f = measure(loop, true);
+        f.limiting = std::max(0.0, peakDb - limitDb);
         const bool loudEnough = std::fabs(f.integrated - targetLufs) < 0.05;
         const bool peakOk = f.truePeak <= ceilingDbtp - margin;
         if (loudEnough && peakOk)

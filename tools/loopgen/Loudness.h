@@ -7,6 +7,7 @@ namespace loopgen {
 struct LoudnessFigures {
     double integrated = -1e9;  // LUFS; very low when silent
     double truePeak = -1e9;    // dBTP
+    double limiting = 0.0;     // dB the loudest peak was pulled down by the limiter
 };
 
 class Loudness {

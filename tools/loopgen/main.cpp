@@ -46,9 +46,9 @@ int main(int argc, char** argv)
                 const loopgen::LoopRenderer::Result r = renderer.render(loop);
                 const std::string name = genre.id() + "_" + loop.kind;
                 loopgen::WavFile::write((std::filesystem::path(outDir) / (name + ".wav")).string(), r.audio);
-                std::printf("%-18s %6.2f s  %6.1f LUFS  %5.1f dBTP\n", name.c_str(),
+                std::printf("%-18s %6.2f s  %6.1f LUFS  %5.1f dBTP  limited %4.1f dB\n", name.c_str(),
                             static_cast<double>(r.audio.frames()) / loopgen::SAMPLE_RATE,
-                            r.figures.integrated, r.figures.truePeak);
+                            r.figures.integrated, r.figures.truePeak, r.figures.limiting);
             }
             if (only.empty())
                 genre.checkAllUsed();
