@@ -40,37 +40,45 @@ CommandLineResult ParseCommandLine(int argc, const char* const* argv) {
 
     std::string size, lang, rewarded, permission;
     app.add_flag("--headless", o.headless, "No window and no audio device; a fixed frame step");
-    app.add_option("--fps", o.fps, "Headless frames per second (the fixed step is 1/N)")
-        ->check(CLI::Range(1, 1000))->default_val(60);
-    app.add_option("--size", size, "Screen size in pixels, e.g. 1920x1080 (headless default; a window "
-                                   "opens at 1280x720 unless given)");
-    app.add_option("--seed", o.seed, "Seed of the random source (reproducible runs)");
-    app.add_option("--frames", o.frames, "Run this many frames, then quit")->check(CLI::NonNegativeNumber);
-    app.add_option("--script", o.script, "Run a scenario file headless and exit with its status");
+    app.add_option("--fps", o.fps, "Headless frames per second: the fixed step is 1/N (default 60)")
+        ->check(CLI::Range(1, 1000))->option_text("N");
+    app.add_option("--size", size, "Screen size in pixels (headless default 1920x1080; a window opens "
+                                   "at 1280x720 unless given)")
+        ->option_text("WxH");
+    app.add_option("--seed", o.seed, "Seed of the random source (reproducible runs; default 0)")->option_text("N");
+    app.add_option("--frames", o.frames, "Run this many frames, then quit")
+        ->check(CLI::NonNegativeNumber)->option_text("N");
+    app.add_option("--script", o.script, "Run a scenario file headless and exit with its status")
+        ->option_text("FILE");
     app.add_option("--data-dir", o.dataDir, "Data folder: settings, recordings, log "
-                                            "(default $XDG_DATA_HOME/quorvix-dj)");
-    app.add_option("--assets", o.assetsDir, "Assets folder (default: beside the program, then the source tree)");
-    app.add_option("--log", o.logFile, "Log file (default <data folder>/quorvix-dj.log)");
+                                            "(default $XDG_DATA_HOME/quorvix-dj)")
+        ->option_text("DIR");
+    app.add_option("--assets", o.assetsDir, "Assets folder (default: beside the program, then the source tree)")
+        ->option_text("DIR");
+    app.add_option("--log", o.logFile, "Log file (default <data folder>/quorvix-dj.log)")->option_text("FILE");
     app.add_option("--lang", lang, "The system language to assume: " + engine::SystemLanguages::NameList() +
-                                       " (default: from LC_ALL, LC_MESSAGES or LANG)");
-    app.add_option("--scene", o.scene, "Start at this build index (0 consent, 1 start, 2 play)")
-        ->check(CLI::NonNegativeNumber);
+                                       " (default: from LC_ALL, LC_MESSAGES or LANG)")
+        ->option_text("LANGUAGE");
+    app.add_option("--scene", o.scene, "Start at this build index: 0 consent, 1 start, 2 play (default 0)")
+        ->check(CLI::NonNegativeNumber)->option_text("N");
     app.add_flag("-v,--verbose", o.verbose, "Echo the log on stderr in scenario runs too");
-    app.add_option("--audio-out", o.audioOut, "Headless: write the output mix to this 16-bit WAV file");
+    app.add_option("--audio-out", o.audioOut, "Headless: write the output mix to this 16-bit WAV file")
+        ->option_text("FILE.wav");
 
     const char* services = "Simulated services";
-    app.add_option("--ad-fill-rate", s.adFillRate, "Chance (0..1) that an ad request is filled")
-        ->check(CLI::Range(0.0, 1.0))->group(services)->capture_default_str();
-    app.add_option("--ad-latency", s.adLatency, "Seconds until a requested ad is ready")
-        ->check(CLI::NonNegativeNumber)->group(services)->capture_default_str();
-    app.add_option("--rewarded-outcome", rewarded, "How a rewarded video ends: completed, skipped or failed")
-        ->check(CLI::IsMember({"completed", "skipped", "failed"}))->group(services)->default_str("completed");
+    app.add_option("--ad-fill-rate", s.adFillRate, "Chance that an ad request is filled (default 1)")
+        ->check(CLI::Range(0.0, 1.0))->group(services)->option_text("0..1");
+    app.add_option("--ad-latency", s.adLatency, "Seconds until a requested ad is ready (default 0.25)")
+        ->check(CLI::NonNegativeNumber)->group(services)->option_text("SECONDS");
+    app.add_option("--rewarded-outcome", rewarded, "How a rewarded video ends (default completed)")
+        ->check(CLI::IsMember({"completed", "skipped", "failed"}))->group(services)
+        ->option_text("completed|skipped|failed");
     app.add_option("--permission", permission,
-                   "Answer to the storage permission: grant, deny or ask (the in-app dialog). "
-                   "Default: ask in a window, grant headless")
-        ->check(CLI::IsMember({"grant", "deny", "ask"}))->group(services);
-    app.add_option("--store-link", s.storeLink, "Store link at the end of the share text")
-        ->group(services)->capture_default_str();
+                   "Answer to the storage permission; ask shows the in-app dialog "
+                   "(default: ask in a window, grant headless)")
+        ->check(CLI::IsMember({"grant", "deny", "ask"}))->group(services)->option_text("grant|deny|ask");
+    app.add_option("--store-link", s.storeLink, "Store link at the end of the share text (default " + s.storeLink + ")")
+        ->group(services)->option_text("URL");
 
     // Hidden: the scenario tests' own scenes.
     app.add_option("--test-scene", o.testScene)->group("");
