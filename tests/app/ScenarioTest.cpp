@@ -239,6 +239,8 @@ TEST(ScenarioTest, BadLinesAndFailedChecksStopTheRun) {
         {"expect-scene Elsewhere", "no loaded scene is 'Elsewhere'"},
         {"expect-log \"unterminated", "unterminated quote"},
         {"\"frames\" 1", "unknown command"},
+        {"dump no/such/folder/state.json", "cannot write the dump no/such/folder/state.json"},
+        {"screenshot no/such/folder/shot.png", "cannot write the screenshot no/such/folder/shot.png"},
     };
     for (const auto& c : cases) {
         const std::string folder = MakeTempFolder();
