@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <system_error>
+#include <thread>
 
 #include "app/TestScenes.h"
 #include "platform/audio/AudioSystem.h"
@@ -40,6 +41,10 @@ double secondsNow() {
     using namespace std::chrono;
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
+
+// The shortest frame of a window run: where presenting does not wait for the display (a
+// software renderer, vsync off) the loop rests instead of spinning the processor.
+constexpr double kMinWindowFrame = 1.0 / 240.0;
 
 // The longest frame a window run simulates: after a stall (a debugger, a dragged window) the
 // game resumes instead of jumping ahead.
@@ -224,7 +229,12 @@ int AppHost::Run() {
         }
         return 0;
     }
+    // A browser build calls RunWindowFrame from its own main loop instead, which paces it.
+    double frameStart = secondsNow();
     while (RunWindowFrame()) {
+        const double rest = kMinWindowFrame - (secondsNow() - frameStart);
+        if (rest > 0) std::this_thread::sleep_for(std::chrono::duration<double>(rest));
+        frameStart = secondsNow();
     }
     return 0;
 }
