@@ -130,6 +130,11 @@ LoudnessFigures Loudness::normalise(Stereo& loop, double targetLufs, double ceil
         haveLast = true;
         gainDb += (targetLufs - f.integrated) / slope;
     }
+    // A loop that missed its level would be written as if it were fine; say so instead.
+    if (std::fabs(f.integrated - targetLufs) > 0.5 || f.truePeak > ceilingDbtp)
+        throw std::runtime_error("cannot bring the loop to " + std::to_string(targetLufs) + " LUFS under " +
+                                 std::to_string(ceilingDbtp) + " dBTP (reached " + std::to_string(f.integrated) +
+                                 " LUFS, " + std::to_string(f.truePeak) + " dBTP)");
     return f;
 }
 

@@ -43,8 +43,13 @@ int main(int argc, char** argv)
             for (const loopgen::LoopSpec& loop : genre.loops()) {
                 if (!only.empty() && std::find(only.begin(), only.end(), loop.kind) == only.end())
                     continue;
-                const loopgen::LoopRenderer::Result r = renderer.render(loop);
                 const std::string name = genre.id() + "_" + loop.kind;
+                loopgen::LoopRenderer::Result r;
+                try {
+                    r = renderer.render(loop);
+                } catch (const std::exception& e) {
+                    throw std::runtime_error(file + ": " + name + ": " + e.what());
+                }
                 loopgen::WavFile::write((std::filesystem::path(outDir) / (name + ".wav")).string(), r.audio);
                 std::printf("%-18s %6.2f s  %6.1f LUFS  %5.1f dBTP  limited %4.1f dB\n", name.c_str(),
                             static_cast<double>(r.audio.frames()) / loopgen::SAMPLE_RATE,
