@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -69,7 +70,7 @@ struct World {
                 look.handle = "slider_knob_v";
                 look.handleSize = {60, 60};
                 look.value = 0.5f;
-                sliders.push_back(&UiFactory::CreateSlider(root, "Slider", {x + (d == 0 ? 330.0f : -330.0f) + 0 * s, 60}, {40, 400}, look));
+                sliders.push_back(&UiFactory::CreateSlider(root, "Slider", {x + (d == 0 ? 300.0f : -300.0f) + (d == 0 ? 45.0f : -45.0f) * float(s), 60}, {40, 400}, look));
                 add(3);
             }
         }
@@ -136,6 +137,8 @@ void BM_UiFrame300(benchmark::State& state) {
         world.engine.RunFrames(1);
     }
     const Renderer::Stats stats = world.renderer->stats();
+    // QDJ_BENCH_SHOT=path saves the last frame, to see what was measured.
+    if (const char* shot = std::getenv("QDJ_BENCH_SHOT")) world.renderer->SaveScreenshot(shot);
     state.counters["elements"] = world.elements;
     state.counters["drawCalls/frame"] = benchmark::Counter(double(stats.drawCalls) / double(state.iterations()));
 }
