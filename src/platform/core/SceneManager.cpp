@@ -22,12 +22,14 @@ SceneManager::~SceneManager() = default;
 
 void SceneManager::SetBuildList(std::vector<SceneDefinition> scenes) { buildList_ = std::move(scenes); }
 
-std::vector<Scene*> SceneManager::loadedScenes() const {
-    std::vector<Scene*> out;
-    out.reserve(scenes_.size() + 1);
-    for (auto& s : scenes_) out.push_back(s.get());
-    out.push_back(keep_.get());
-    return out;
+const std::vector<Scene*>& SceneManager::loadedScenes() const {
+    if (loadedStale_) {
+        loaded_.clear();
+        for (auto& s : scenes_) loaded_.push_back(s.get());
+        loaded_.push_back(keep_.get());
+        loadedStale_ = false;
+    }
+    return loaded_;
 }
 
 void SceneManager::LoadScene(int buildIndex) {
@@ -130,10 +132,12 @@ void SceneManager::loadNow(int buildIndex) {
     const SceneDefinition& def = buildList_.at(static_cast<size_t>(buildIndex));
     auto old = std::move(scenes_);
     scenes_.clear();
+    loadedStale_ = true;
     active_ = keep_.get();  // where objects made by unload hooks go
     for (auto& scene : old) unloadScene(std::move(scene));
 
     scenes_.push_back(std::make_unique<Scene>(def.name, buildIndex));
+    loadedStale_ = true;
     Scene* scene = scenes_.back().get();
     active_ = scene;
     if (def.build) def.build(*scene);
@@ -148,6 +152,7 @@ void SceneManager::loadNow(int buildIndex) {
 void SceneManager::UnloadAll() {
     auto old = std::move(scenes_);
     scenes_.clear();
+    loadedStale_ = true;
     active_ = keep_.get();
     for (auto& scene : old) unloadScene(std::move(scene));
     active_ = nullptr;
@@ -156,6 +161,7 @@ void SceneManager::UnloadAll() {
     keep.reset();
     keep_ = std::make_unique<Scene>("DontDestroyOnLoad", -1);
     keep_->loaded_ = true;
+    loadedStale_ = true;
 }
 
 }  // namespace engine

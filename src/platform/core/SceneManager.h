@@ -61,8 +61,8 @@ public:
     // The scene new root objects go to: the one loaded last.
     Scene* activeScene() const { return active_; }
     int activeSceneBuildIndex() const { return active_ ? active_->buildIndex() : -1; }
-    // In load order, the kept-objects scene last.
-    std::vector<Scene*> loadedScenes() const;
+    // In load order, the kept-objects scene last. Valid until the next load or unload.
+    const std::vector<Scene*>& loadedScenes() const;
     Scene& dontDestroyOnLoadScene() { return *keep_; }
 
     // Moves a root object (or the root of the given object) into the kept-objects scene.
@@ -98,6 +98,8 @@ private:
     bool loading_ = false;
     int pendingLoad_ = -1;
     std::vector<std::shared_ptr<AsyncOperation>> asyncOps_;
+    mutable std::vector<Scene*> loaded_;  // loadedScenes(), rebuilt only when stale
+    mutable bool loadedStale_ = true;
 };
 
 }  // namespace engine

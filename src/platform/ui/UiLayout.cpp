@@ -97,7 +97,6 @@ void findRootCanvases(GameObject& object, std::vector<Canvas*>& out) {
 void CollectCanvases(std::vector<Canvas*>& out) {
     out.clear();
     if (!Engine::HasCurrent()) return;
-    // Known slow spot: loadedScenes() returns a fresh vector, one small allocation per call.
     for (Scene* scene : Engine::Current().scenes().loadedScenes())
         for (auto& root : scene->roots()) findRootCanvases(*root, out);
     std::stable_sort(out.begin(), out.end(),
