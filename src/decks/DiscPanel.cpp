@@ -17,6 +17,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Slider.h"
+#include "platform/ui/UiMath.h"
 
 using engine::Input;
 using engine::Touch;
@@ -188,7 +189,7 @@ void DiscPanel::UpdateDiscRotation() {
             RotateDisc(Vector3{lastTouchPos.x - discCenter.x, lastTouchPos.y - discCenter.y, 0},
                        Vector3{p.x - discCenter.x, p.y - discCenter.y, 0});
         lastTouchPos = p;
-        currentPitch = SmoothDamp(currentPitch, targetPitch, pitchVelocity, kSmoothTime, dt);
+        currentPitch = engine::SmoothDamp(currentPitch, targetPitch, pitchVelocity, kSmoothTime, dt);
         setTrackRate(currentPitch);
         if (touch->phase == TouchPhase::Ended || touch->phase == TouchPhase::Canceled) Release();
         return;
@@ -242,24 +243,6 @@ float DiscPanel::SolveMA(float angleStep, float deltaTime) {
     // Frames without time (a paused clock) give no speed rather than an infinite one.
     if (meanTime <= 0) return 0;
     return weighted / meanTime;
-}
-
-float DiscPanel::SmoothDamp(float current, float target, float& velocity, float smoothTime, float deltaTime) {
-    smoothTime = std::max(0.0001f, smoothTime);
-    const float omega = 2.0f / smoothTime;
-    const float k = omega * deltaTime;
-    const float e = 1.0f / (1.0f + k + 0.48f * k * k + 0.235f * k * k * k);
-    const float change = current - target;
-    const float temp = (velocity + omega * change) * deltaTime;
-    float newVelocity = (velocity - omega * temp) * e;
-    float output = target + (change + temp) * e;
-    // Reached or passed the target: stop there.
-    if ((target - current > 0) == (output > target)) {
-        output = target;
-        newVelocity = 0;
-    }
-    velocity = newVelocity;
-    return output;
 }
 
 void DiscPanel::Release() {

@@ -81,8 +81,6 @@ public:
 
     void Describe(nlohmann::json& out) const override;
 
-    // The critically damped smoothing step (no speed limit); returns the new value.
-    static float SmoothDamp(float current, float target, float& velocity, float smoothTime, float deltaTime);
     // Weighted moving average of the angular speed over the last four steps, degrees/second.
     float SolveMA(float angleStep, float deltaTime);
 

@@ -318,11 +318,11 @@ TEST_F(DeckTest, EffectsMixerGetsTheSameValues) {
     left->mixer->effectsMixer = nullptr;
 }
 
-TEST(DiscPanelMath, SmoothDampReachesTheTargetWithoutOvershoot) {
+TEST(ScratchSmoothing, ReachesTheTargetWithoutOvershoot) {
     float velocity = 0;
     float x = 0;
     for (int i = 0; i < 60; ++i) {
-        x = DiscPanel::SmoothDamp(x, 1.0f, velocity, 0.05f, 1.0f / 60);
+        x = engine::SmoothDamp(x, 1.0f, velocity, 0.05f, 1.0f / 60);
         EXPECT_LE(x, 1.0f);
     }
     EXPECT_FLOAT_EQ(x, 1.0f);
