@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/render/LruEviction.h"
+
 namespace engine {
 
 namespace {
@@ -163,18 +165,7 @@ const LaidOutText& TextLayouter::Get(const std::vector<TextSpan>& spans, float b
     entry.layout = build(spans, wrapWidth, key);
     entries_.push_front(std::move(entry));
     index_.emplace(hash, entries_.begin());
-    while (entries_.size() > capacity_) {
-        auto last = std::prev(entries_.end());
-        auto victims = index_.equal_range(last->hash);
-        for (auto it = victims.first; it != victims.second; ++it) {
-            if (it->second == last) {
-                index_.erase(it);
-                break;
-            }
-        }
-        entries_.pop_back();
-        ++stats_.evictions;
-    }
+    stats_.evictions += EvictLeastRecent(entries_, index_, capacity_, [](Entry&) {});
     return entries_.front().layout;
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "platform/render/LruEviction.h"
 #include "platform/render/RenderLog.h"
 
 namespace engine {
@@ -45,19 +46,9 @@ TextRunCache::Run TextRunCache::Get(int face, int pixelSize, const std::string& 
     ++misses_;
     entries_.push_front({hash, face, pixelSize, text, render(face, pixelSize, text)});
     index_.emplace(hash, entries_.begin());
-    while (entries_.size() > capacity_) {
-        auto last = std::prev(entries_.end());
-        auto victims = index_.equal_range(last->hash);
-        for (auto it = victims.first; it != victims.second; ++it) {
-            if (it->second == last) {
-                index_.erase(it);
-                break;
-            }
-        }
-        if (last->run.texture) SDL_DestroyTexture(last->run.texture);
-        entries_.pop_back();
-        ++evictions_;
-    }
+    evictions_ += EvictLeastRecent(entries_, index_, capacity_, [](Entry& victim) {
+        if (victim.run.texture) SDL_DestroyTexture(victim.run.texture);
+    });
     return entries_.front().run;
 }
 
