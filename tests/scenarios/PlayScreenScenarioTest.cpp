@@ -39,6 +39,11 @@ ScenarioRun runScript(const std::string& script, std::vector<std::string> extra 
     return run;
 }
 
+// Builds without generated audio have no loops: the decks then have nothing to play.
+bool haveLoops() {
+    return std::filesystem::exists(std::string(QDJ_GENERATED_ASSETS) + "/audio/house_melody.wav");
+}
+
 const json& object(const json& dump, const std::string& path) {
     for (const auto& o : dump["objects"])
         if (o["path"] == path) return o;
@@ -141,10 +146,12 @@ TEST(PlayScreen, ScratchingFollowsTheFingerWhileTheOtherDeckPlaysOn) {
         // The right deck plays on untouched.
         const json& right = component(d, "Canvas/DiscRight", "AudioSource");
         EXPECT_EQ(right["pitch"], 1.0) << e.dump;
-        EXPECT_EQ(right["playing"], true) << e.dump;
+        if (haveLoops()) EXPECT_EQ(right["playing"], true) << e.dump;
     }
-    const double rightTime = component(run.dump("anticlockwise.json"), "Canvas/DiscRight", "AudioSource")["time"];
-    EXPECT_GT(rightTime, 1.5);
+    if (haveLoops()) {
+        const double rightTime = component(run.dump("anticlockwise.json"), "Canvas/DiscRight", "AudioSource")["time"];
+        EXPECT_GT(rightTime, 1.5);
+    }
 }
 
 TEST(PlayScreen, TwoFingersScratchBothDecksAtOnce) {
@@ -223,8 +230,7 @@ Bands bandShares(const std::vector<float>& x, int rate, double fromSeconds, doub
 }
 
 TEST(PlayScreen, FilterSliderCutsTheHighsOrTheLowsOfTheDeck) {
-    if (!std::filesystem::exists(std::string(QDJ_GENERATED_ASSETS) + "/audio/house_melody.wav"))
-        GTEST_SKIP() << "the build generated no audio";
+    if (!haveLoops()) GTEST_SKIP() << "the build generated no audio";
     // Left deck only: 3 s open, 3 s at the low-pass end, 3 s at the high-pass end.
     const std::string script =
         "tap Canvas/DiscLeft/PlayStop\n"

@@ -61,7 +61,7 @@ TEST(ContactSheet, EverySpriteDrawsAtItsDisplaySize) {
         x += std::max(w, 160.0f) + kGap;
         shelf = std::max(shelf, h);
     }
-    const std::string path = std::string(QDJ_GENERATED_ASSETS) + "/../contact-sheet.png";
+    const std::string path = (fs::path(QDJ_GENERATED_ASSETS).parent_path() / "contact-sheet.png").string();
     ASSERT_TRUE(renderer->SaveScreenshot(path));
     const auto pixels = renderer->ReadPixels();
     renderer->EndFrame();
