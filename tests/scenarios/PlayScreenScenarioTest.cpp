@@ -146,7 +146,9 @@ TEST(PlayScreen, ScratchingFollowsTheFingerWhileTheOtherDeckPlaysOn) {
         // The right deck plays on untouched.
         const json& right = component(d, "Canvas/DiscRight", "AudioSource");
         EXPECT_EQ(right["pitch"], 1.0) << e.dump;
-        if (haveLoops()) EXPECT_EQ(right["playing"], true) << e.dump;
+        if (haveLoops()) {
+            EXPECT_EQ(right["playing"], true) << e.dump;
+        }
     }
     if (haveLoops()) {
         const double rightTime = component(run.dump("anticlockwise.json"), "Canvas/DiscRight", "AudioSource")["time"];
