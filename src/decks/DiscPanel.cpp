@@ -61,14 +61,7 @@ void DiscPanel::Init(DiscSide id) {
     }
 
     disc_ = discImage ? discImage->GetComponent<engine::RectTransform>() : nullptr;
-    if (disc_) {
-        // Centre and ring radius in screen pixels, the space touches use; taken once.
-        const engine::Vector2 position = disc_->screenPosition();
-        discCenter = Vector3{position.x, position.y, 0};
-        const engine::Canvas* canvas = canvasOf(disc_->gameObject());
-        const float rootHeight = canvas ? canvas->size().y : static_cast<float>(engine::Screen::height());
-        discRadius = rootHeight > 0 ? 0.42f * disc_->rect().height / rootHeight * static_cast<float>(engine::Screen::height()) : 0;
-    }
+    MeasureDisc();
     touched = false;
 
     DefineGenre(genre);
@@ -94,6 +87,17 @@ void DiscPanel::Init(DiscSide id) {
     }
     angles.fill(0);
     times.fill(0);
+}
+
+void DiscPanel::MeasureDisc() {
+    measuredWidth_ = engine::Screen::width();
+    measuredHeight_ = engine::Screen::height();
+    if (!disc_) return;
+    const engine::Vector2 position = disc_->screenPosition();
+    discCenter = Vector3{position.x, position.y, 0};
+    const engine::Canvas* canvas = canvasOf(disc_->gameObject());
+    const float rootHeight = canvas ? canvas->size().y : static_cast<float>(measuredHeight_);
+    discRadius = rootHeight > 0 ? 0.42f * disc_->rect().height / rootHeight * static_cast<float>(measuredHeight_) : 0;
 }
 
 void DiscPanel::DefineGenre(const GameSoundsInfo::Genre* genre) {
@@ -165,6 +169,9 @@ void DiscPanel::SyncToTime(float targetTime) {
 }
 
 void DiscPanel::Update() {
+    // The geometry is taken once, but a desktop window can be resized: measure again then, or
+    // the record would only answer where it used to be.
+    if (engine::Screen::width() != measuredWidth_ || engine::Screen::height() != measuredHeight_) MeasureDisc();
     if (!isInCollection) UpdateDiscRotation();
 }
 

@@ -89,6 +89,8 @@ protected:
 
 private:
     void PlayRecord();
+    // Centre and ring radius in screen pixels, the space touches use.
+    void MeasureDisc();
     void UpdateDiscRotation();
     void RotateDisc(Vector3 point1, Vector3 point2);
     void Release();
@@ -103,4 +105,5 @@ private:
     engine::RectTransform* disc_ = nullptr;
     bool _isPlaying = false;
     bool buttonsBound_ = false;
+    int measuredWidth_ = 0, measuredHeight_ = 0;  // the screen the geometry was taken on
 };
