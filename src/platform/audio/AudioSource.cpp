@@ -18,6 +18,8 @@ AudioSource::~AudioSource() {
     if (voice_ >= 0) AudioSystem::Instance().ReleaseVoice(voice_);
 }
 
+void AudioSource::OnDisable() { Stop(); }
+
 void AudioSource::Describe(nlohmann::json& out) const {
     out["clip"] = clip_ ? nlohmann::json(clip_->name()) : nlohmann::json(nullptr);
     out["playing"] = isPlaying();

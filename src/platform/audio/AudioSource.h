@@ -53,6 +53,11 @@ public:
     AudioMixer* outputAudioMixerGroup() const { return group_; }
     void setOutputAudioMixerGroup(AudioMixer* group);
 
+protected:
+    // A source whose component is disabled or whose object goes inactive falls silent, as in
+    // the usual engines; enabling it again does not restart it.
+    void OnDisable() override;
+
 private:
     bool acknowledged() const;
 

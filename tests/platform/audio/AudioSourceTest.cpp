@@ -4,6 +4,8 @@
 
 #include "AudioTestSupport.h"
 #include "platform/audio/AudioSource.h"
+#include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
 
 using namespace engine;
 using audiotest::kRate;
@@ -207,6 +209,27 @@ TEST_F(SourceTest, AssigningAClipStopsAndPlayRestarts) {
     source.Stop();
     EXPECT_FALSE(source.isPlaying());
     EXPECT_FLOAT_EQ(source.time(), 0.0f) << "stop rewinds";
+}
+
+TEST_F(SourceTest, FallsSilentWhenItsObjectIsDeactivatedOrTheComponentDisabled) {
+    Engine engine;
+    GameObject& object = GameObject::Create("speaker");
+    AudioSource& source = object.AddComponent<AudioSource>();
+    source.setClip(audiotest::ConstantClip(kRate, 0.25f));
+    source.setLoop(true);
+    source.Play();
+    RenderFrames(4800);
+    ASSERT_TRUE(source.isPlaying());
+    object.SetActive(false);
+    RenderFrames(4800);
+    EXPECT_FALSE(source.isPlaying());
+    EXPECT_EQ(capture.left.back(), 0.0f);
+    object.SetActive(true);
+    RenderFrames(480);
+    EXPECT_FALSE(source.isPlaying()) << "enabling again does not restart it";
+    source.Play();
+    source.setEnabled(false);
+    EXPECT_FALSE(source.isPlaying());
 }
 
 TEST_F(SourceTest, AClipThatDoesNotLoopEnds) {
