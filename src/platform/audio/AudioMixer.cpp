@@ -73,11 +73,12 @@ void AudioMixer::BeginBlock(int frames, int sampleRate) {
         if (std::fabs(tempoEnd_ - target) < 1e-4f) tempoEnd_ = target;
     }
     std::fill(bus_.begin(), bus_.begin() + static_cast<long>(frames) * 2, 0.0f);
+    scratched_ = false;
 }
 
 void AudioMixer::Process(int frames) {
     MixerTargets targets;
-    targets.pitch = targets_[Pitch].load(std::memory_order_relaxed);
+    targets.pitch = scratched_ ? 1.0f : targets_[Pitch].load(std::memory_order_relaxed);
     targets.highPassHz = targets_[HighPass].load(std::memory_order_relaxed);
     targets.lowPassHz = targets_[LowPass].load(std::memory_order_relaxed);
     targets.reverbMillibels = targets_[Reverb].load(std::memory_order_relaxed);

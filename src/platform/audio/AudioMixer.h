@@ -42,6 +42,10 @@ private:
     // Audio thread, once per block before the sources render: the block's tempo glide.
     void BeginBlock(int frames, int sampleRate);
     void Process(int frames);  // runs the chain over bus()
+    // A source of this group plays at a rate other than 0 or 1 this block: it is being
+    // scratched, and the key shift steps out of the path so the scratch is heard at once (a
+    // turntable's key lock is off while the record is held).
+    void MarkScratched() { scratched_ = true; }
     float* bus() { return bus_.data(); }
     float tempoEnd() const { return tempoEnd_; }
     int index() const { return index_; }
@@ -51,6 +55,7 @@ private:
     std::atomic<float> targets_[ParamCount];
     float values_[ParamCount];  // main thread's view
     float tempoEnd_ = 1;
+    bool scratched_ = false;  // audio thread, per block
     MixerChain chain_;
     std::vector<float> bus_;
 };

@@ -432,7 +432,9 @@ void AudioSystem::renderVoice(int index, Voice& v, int frames) {
     const int mixerCount = mixerCount_.load(std::memory_order_acquire);
     AudioMixer* mixer = v.mixer >= 0 && v.mixer < mixerCount ? mixers_[static_cast<size_t>(v.mixer)] : nullptr;
     const float tempo = mixer ? mixer->tempoEnd() : 1.0f;
-    const float rate1 = c.rate.load(std::memory_order_relaxed) * tempo;
+    const float sourceRate = c.rate.load(std::memory_order_relaxed);
+    const float rate1 = sourceRate * tempo;
+    if (mixer && v.main.active && sourceRate != 0.0f && sourceRate != 1.0f) mixer->MarkScratched();
     const float gain1 = c.volume.load(std::memory_order_relaxed);
     if (v.rateFresh) {
         // A fresh start takes the rate and volume as they are now: no ramp from stale values.

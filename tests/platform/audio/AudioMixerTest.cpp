@@ -172,6 +172,27 @@ TEST_F(MixerTest, PitchRaisesTheKeyAtUnchangedSpeed) {
     EXPECT_GT(*std::min_element(env.begin(), env.end()), 0.8 * 0.5 / std::sqrt(2.0));
 }
 
+TEST_F(MixerTest, KeyShiftStepsAsideWhileASourceIsScratched) {
+    mixer->SetFloat("Pitch", 1.5f);
+    source.setClip(audiotest::SineClip(440, 8.0, 0.5f));
+    source.setLoop(true);
+    source.Play();
+    RenderFrames(kRate / 2);
+    struct Phase {
+        float rate;
+        double expectedHz;  // after the stage has settled
+    };
+    // Playing: shifted. Held at 0.8 (a scratch): the plain scratch, unshifted. Released: shifted.
+    for (Phase p : {Phase{1.0f, 660.0}, Phase{0.8f, 352.0}, Phase{1.0f, 660.0}}) {
+        source.setPitch(p.rate);
+        RenderFrames(kRate / 4);
+        const size_t from = capture.left.size();
+        RenderFrames(kRate / 2);
+        const double hz = audiotest::ZeroCrossingHz(capture.left, from, capture.left.size());
+        EXPECT_NEAR(audiotest::Cents(hz, p.expectedHz), 0.0, 5.0) << "rate " << p.rate << ": " << hz << " Hz";
+    }
+}
+
 TEST_F(MixerTest, PitchKeepsTheLengthOfABurst) {
     // Half a second of tone, then silence: the shifted burst lasts as long.
     std::vector<float> burst(2 * kRate * 2, 0.0f);
