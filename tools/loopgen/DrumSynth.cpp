@@ -88,6 +88,27 @@ void envelope(std::vector<float>& x, double attack, double tau)
     }
 }
 
+// A closed or open hi-hat: metal plus a high noise burst, high-passed twice (24 dB/oct).
+struct HatShape {
+    double length;      // seconds, times the decay setting
+    double noiseTau;    // the noise burst's decay, seconds
+    std::uint64_t seed;
+    double cutoff;      // Hz
+    double attack;      // seconds
+    double release;     // seconds, times the decay setting
+};
+
+std::vector<float> hat(const DrumSettings& d, const HatShape& shape)
+{
+    std::vector<float> out = metal(shape.length * d.decay, std::pow(2.0, d.tune / 12.0) * 1.6);
+    addInto(out, noiseBurst(shape.length * d.decay, shape.noiseTau, Svf::Mode::High, 8000, 0.7, shape.seed),
+            static_cast<float>(0.4 * d.tone));
+    filterInPlace(out, Svf::Mode::High, shape.cutoff, 0.8);
+    filterInPlace(out, Svf::Mode::High, shape.cutoff, 0.8);
+    envelope(out, shape.attack, shape.release * d.decay);
+    return out;
+}
+
 void saturate(std::vector<float>& x, double drive)
 {
     const double norm = std::tanh(drive);
@@ -150,22 +171,8 @@ const std::map<std::string, Maker>& voices()
              }
              return out;
          }},
-        {"hat", [](const DrumSettings& d) {
-             std::vector<float> out = metal(0.4 * d.decay, std::pow(2.0, d.tune / 12.0) * 1.6);
-             addInto(out, noiseBurst(0.4 * d.decay, 1.0, Svf::Mode::High, 8000, 0.7, 51), static_cast<float>(0.4 * d.tone));
-             filterInPlace(out, Svf::Mode::High, 7000, 0.8);
-             filterInPlace(out, Svf::Mode::High, 7000, 0.8);
-             envelope(out, 0.0005, 0.028 * d.decay);
-             return out;
-         }},
-        {"openhat", [](const DrumSettings& d) {
-             std::vector<float> out = metal(1.4 * d.decay, std::pow(2.0, d.tune / 12.0) * 1.6);
-             addInto(out, noiseBurst(1.4 * d.decay, 10.0, Svf::Mode::High, 8000, 0.7, 52), static_cast<float>(0.4 * d.tone));
-             filterInPlace(out, Svf::Mode::High, 6500, 0.8);
-             filterInPlace(out, Svf::Mode::High, 6500, 0.8);
-             envelope(out, 0.001, 0.2 * d.decay);
-             return out;
-         }},
+        {"hat", [](const DrumSettings& d) { return hat(d, {0.4, 1.0, 51, 7000, 0.0005, 0.028}); }},
+        {"openhat", [](const DrumSettings& d) { return hat(d, {1.4, 10.0, 52, 6500, 0.001, 0.2}); }},
         {"ride", [](const DrumSettings& d) {
              std::vector<float> out = metal(3.0 * d.decay, std::pow(2.0, d.tune / 12.0) * 2.3);
              filterInPlace(out, Svf::Mode::Band, 5200, 1.2);

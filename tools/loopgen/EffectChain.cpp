@@ -12,7 +12,8 @@ namespace loopgen {
 
 namespace {
 
-// Runs a stateful per-frame process over the loop twice and keeps the second pass.
+// Runs a stateful per-frame process over the loop twice and keeps the second pass. Both passes
+// read the unprocessed loop: nothing is written back until the second pass has read a frame.
 template <typename Process>
 void circular(Stereo& x, Process&& process)
 {
@@ -24,24 +25,6 @@ void circular(Stereo& x, Process&& process)
             if (pass == 1) {
                 x.left[i] = l;
                 x.right[i] = r;
-            }
-        }
-    }
-}
-
-// Like circular, but every pass reads the unprocessed input.
-template <typename Process>
-void circularFrom(const Stereo& input, Stereo& output, Process&& process)
-{
-    const std::size_t n = input.frames();
-    output = Stereo(n);
-    for (int pass = 0; pass < 2; ++pass) {
-        for (std::size_t i = 0; i < n; ++i) {
-            float l = input.left[i], r = input.right[i];
-            process(i, l, r);
-            if (pass == 1) {
-                output.left[i] = l;
-                output.right[i] = r;
             }
         }
     }
@@ -112,8 +95,7 @@ void delay(Stereo& x, const std::vector<double>& args, double sixteenth)
     Svf toneL(Svf::Mode::Low), toneR(Svf::Mode::Low);
     toneL.set(5000, 0.6);
     toneR.set(5000, 0.6);
-    const Stereo dry = x;
-    circularFrom(dry, x, [&](std::size_t, float& a, float& b) {
+    circular(x, [&](std::size_t, float& a, float& b) {
         // Ping-pong: the left echo feeds the right line and back.
         const float dl = lineL[index], dr = lineR[index];
         lineL[index] = toneL.process((a + b) * 0.5f + dr * feedback);
@@ -129,8 +111,7 @@ void reverb(Stereo& x, const std::vector<double>& args)
 {
     const float mix = static_cast<float>(args[0]);
     Reverb room(args.size() > 1 ? args[1] : 0.7, args.size() > 2 ? args[2] : 0.5);
-    const Stereo dry = x;
-    circularFrom(dry, x, [&](std::size_t, float& a, float& b) {
+    circular(x, [&](std::size_t, float& a, float& b) {
         float wl = 0.0f, wr = 0.0f;
         room.process(a, b, wl, wr);
         a = a * (1.0f - 0.5f * mix) + wl * 3.0f * mix;

@@ -236,69 +236,39 @@ int AudioSystem::AcquireVoice(uint32_t* resetCommand) {
     c.rate.store(1);
     c.volume.store(1);
     c.loop.store(false);
-    Command command;
-    command.type = Command::Type::Reset;
-    command.voice = voice;
-    const uint32_t seq = send(command);
+    const uint32_t seq = send({.type = Command::Type::Reset, .voice = voice});
     if (resetCommand) *resetCommand = seq;
     return voice;
 }
 
 void AudioSystem::ReleaseVoice(int voice) {
     if (voice < 0 || voice >= kMaxVoices) return;
-    Command command;
-    command.type = Command::Type::Release;
-    command.voice = voice;
-    send(command);
+    send({.type = Command::Type::Release, .voice = voice});
     freeVoices_.push_back(voice);
 }
 
 uint32_t AudioSystem::SetClip(int voice, const AudioClipPtr& clip) {
-    Command command;
-    command.type = Command::Type::SetClip;
-    command.voice = voice;
-    command.clip = keeper_.Lend(clip);
-    return send(command);
+    return send({.type = Command::Type::SetClip, .voice = voice, .clip = keeper_.Lend(clip)});
 }
 
 uint32_t AudioSystem::Play(int voice, double startSeconds) {
-    Command command;
-    command.type = Command::Type::Play;
-    command.voice = voice;
-    command.value = startSeconds;
-    return send(command);
+    return send({.type = Command::Type::Play, .voice = voice, .value = startSeconds});
 }
 
 uint32_t AudioSystem::StopVoice(int voice) {
-    Command command;
-    command.type = Command::Type::Stop;
-    command.voice = voice;
-    return send(command);
+    return send({.type = Command::Type::Stop, .voice = voice});
 }
 
 uint32_t AudioSystem::SetTime(int voice, double seconds) {
-    Command command;
-    command.type = Command::Type::SetTime;
-    command.voice = voice;
-    command.value = seconds;
-    return send(command);
+    return send({.type = Command::Type::SetTime, .voice = voice, .value = seconds});
 }
 
 uint32_t AudioSystem::PlayOneShot(int voice, const AudioClipPtr& clip, float volumeScale) {
-    Command command;
-    command.type = Command::Type::OneShot;
-    command.voice = voice;
-    command.clip = keeper_.Lend(clip);
-    command.value = volumeScale;
-    return send(command);
+    return send({.type = Command::Type::OneShot, .voice = voice, .clip = keeper_.Lend(clip), .value = volumeScale});
 }
 
 uint32_t AudioSystem::SetGroup(int voice, AudioMixer* mixer) {
-    Command command;
-    command.type = Command::Type::SetGroup;
-    command.voice = voice;
-    command.index = mixer ? mixer->index() : -1;
-    return send(command);
+    return send({.type = Command::Type::SetGroup, .voice = voice, .index = mixer ? mixer->index() : -1});
 }
 
 // ---- audio thread ----
