@@ -14,7 +14,8 @@ using engine::RectTransform;
 GameObject& Canvas(engine::Scene& scene, const std::string& name) {
     GameObject& canvas = scene.CreateObject(name);
     canvas.AddComponent<RectTransform>();
-    canvas.AddComponent<engine::Canvas>();
+    // Every control stays on screen on any window shape; the background fills the rest.
+    canvas.AddComponent<engine::Canvas>().screenMatchMode = engine::Canvas::ScreenMatchMode::Shrink;
     return canvas;
 }
 
