@@ -144,7 +144,13 @@ void SceneManager::loadNow(int buildIndex) {
     // The whole scene exists now: wake it, object by object in hierarchy order.
     scene->loaded_ = true;
     for (auto& root : scene->roots_) root->updateActiveFlags();
-    for (size_t i = 0; i < scene->roots_.size(); ++i) scene->roots_[i]->wakeComponentsRecursive();
+    // Waking hooks may move a root away (DontDestroyOnLoad) or destroy one: walk handles taken
+    // before the first hook runs. Roots created by a hook wake as they are created.
+    std::vector<Ref<GameObject>> roots;
+    roots.reserve(scene->roots_.size());
+    for (auto& root : scene->roots_) roots.emplace_back(root.get());
+    for (auto& root : roots)
+        if (GameObject* object = root.getOrNull()) object->wakeComponentsRecursive();
     loading_ = false;
     sceneLoaded.Invoke(*scene);
 }
