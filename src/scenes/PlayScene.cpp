@@ -13,6 +13,7 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "scenes/LayoutKit.h"
+#include "scenes/play/DeckDecor.h"
 
 using engine::GameObject;
 using engine::Vector2;
@@ -100,6 +101,7 @@ DiscPanel& buildDeck(GameObject& canvas, const std::string& name, float side) {
     mixer.filterSlider = sliders[3];
     mixer.BindSliders();
     panel.mixer = &mixer;
+    playscreen::DecorateDeck(deck, panel, side);
     return panel;
 }
 
