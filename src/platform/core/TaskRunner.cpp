@@ -1,5 +1,7 @@
 #include "platform/core/TaskRunner.h"
 
+#include "platform/core/Log.h"
+
 namespace engine {
 
 TaskRunner::TaskRunner(int workers, bool deterministic) : deterministic_(deterministic) {
@@ -72,8 +74,16 @@ void TaskRunner::RunMainThreadQueue() {
         std::lock_guard lock(mutex_);
         batch.swap(mainQueue_);
     }
-    for (auto& item : batch)  // continuations posted by these run next time
-        if (item.run) item.run();
+    for (auto& item : batch) {  // continuations posted by these run next time
+        if (!item.run) continue;
+        try {
+            item.run();
+        } catch (const std::exception& e) {
+            Log::Error(std::string("Exception in a main-thread continuation: ") + e.what());
+        } catch (...) {
+            Log::Error("Exception in a main-thread continuation");
+        }
+    }
 }
 
 void TaskRunner::WaitIdle() {
