@@ -13,7 +13,10 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
+#include "scenes/AudioLayout.h"
 #include "scenes/LayoutKit.h"
+#include "scenes/play/AudioSwitches.h"
+#include "scenes/play/EffectsRow.h"
 #include "scenes/play/Crossfader.h"
 #include "scenes/play/DeckDecor.h"
 
@@ -103,6 +106,10 @@ void BuildPlayScene(engine::Scene& scene) {
     manager.discLeft = &buildDeck(canvas, "DiscLeft", -1);
     manager.discRight = &buildDeck(canvas, "DiscRight", +1);
     manager.crossfader = &playscreen::BuildCrossfader(canvas);
+    playscreen::BuildEffectsRow(canvas);
+    playscreen::BuildAudioSwitches(canvas);
+    // Keep last: every button built above that has no sound of its own clicks.
+    layout::AddClickSounds(canvas);
 }
 
 engine::SceneDefinition::PreloadJob PreloadPlayScene() {
