@@ -22,6 +22,7 @@
 using engine::Input;
 using engine::Touch;
 using engine::TouchPhase;
+using decks::Vector3;
 
 namespace {
 const std::string kGenrePrefix = "Genre_";

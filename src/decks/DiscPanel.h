@@ -25,9 +25,12 @@ class RectTransform;
 
 class MixerHandler;
 
+namespace decks {
+// A point or direction in screen pixels, with the third component the record's axis.
 struct Vector3 {
     float x = 0, y = 0, z = 0;
 };
+}  // namespace decks
 
 class DiscPanel : public engine::Component {
     ENGINE_COMPONENT(DiscPanel)
@@ -76,7 +79,7 @@ public:
     float pitchVelocity = 0;
     std::array<float, 4> angles{};
     std::array<float, 4> times{};
-    Vector3 discCenter;
+    decks::Vector3 discCenter;
     float discRadius = 0;
 
     void Describe(nlohmann::json& out) const override;
@@ -92,7 +95,7 @@ private:
     // Centre and ring radius in screen pixels, the space touches use.
     void MeasureDisc();
     void UpdateDiscRotation();
-    void RotateDisc(Vector3 point1, Vector3 point2);
+    void RotateDisc(decks::Vector3 point1, decks::Vector3 point2);
     void Release();
     void TurnDisc();
     void setPlaying(bool playing);
@@ -102,7 +105,7 @@ private:
 
     DiscSide id_ = DiscSide::LEFT;
     const GameSoundsInfo::Genre* genre_ = nullptr;
-    engine::RectTransform* disc_ = nullptr;
+    engine::Ref<engine::RectTransform> disc_;
     bool _isPlaying = false;
     bool buttonsBound_ = false;
     int measuredWidth_ = 0, measuredHeight_ = 0;  // the screen the geometry was taken on

@@ -61,6 +61,10 @@ bool AudioMixer::GetFloat(const std::string& parameter, float& value) const {
     return true;
 }
 
+void AudioMixer::ResetToDefaults() {
+    for (int i = 0; i < ParamCount; ++i) SetFloat(kParams[i].name, kParams[i].defaultValue);
+}
+
 void AudioMixer::Prepare(int sampleRate, int maxBlock) {
     chain_.Prepare(sampleRate, maxBlock);
     bus_.assign(static_cast<size_t>(maxBlock) * 2, 0.0f);
