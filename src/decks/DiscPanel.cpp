@@ -22,7 +22,6 @@
 using engine::Input;
 using engine::Touch;
 using engine::TouchPhase;
-using decks::Vector3;
 
 namespace {
 const std::string kGenrePrefix = "Genre_";

@@ -15,6 +15,7 @@
 #include "platform/core/Component.h"
 #include "platform/core/Input.h"
 #include "platform/core/Ref.h"
+#include "ui/Vector3.h"
 
 namespace engine {
 class AudioSource;
@@ -24,13 +25,6 @@ class RectTransform;
 }  // namespace engine
 
 class MixerHandler;
-
-namespace decks {
-// A point or direction in screen pixels, with the third component the record's axis.
-struct Vector3 {
-    float x = 0, y = 0, z = 0;
-};
-}  // namespace decks
 
 class DiscPanel : public engine::Component {
     ENGINE_COMPONENT(DiscPanel)
@@ -79,7 +73,7 @@ public:
     float pitchVelocity = 0;
     std::array<float, 4> angles{};
     std::array<float, 4> times{};
-    decks::Vector3 discCenter;
+    Vector3 discCenter;
     float discRadius = 0;
 
     void Describe(nlohmann::json& out) const override;
@@ -95,7 +89,7 @@ private:
     // Centre and ring radius in screen pixels, the space touches use.
     void MeasureDisc();
     void UpdateDiscRotation();
-    void RotateDisc(decks::Vector3 point1, decks::Vector3 point2);
+    void RotateDisc(Vector3 point1, Vector3 point2);
     void Release();
     void TurnDisc();
     void setPlaying(bool playing);

@@ -1,5 +1,7 @@
 #include "platform/core/TaskRunner.h"
 
+#include "platform/core/Log.h"
+
 namespace engine {
 
 TaskRunner::TaskRunner(int workers, bool deterministic) : deterministic_(deterministic) {
@@ -49,7 +51,15 @@ void TaskRunner::RunMainThreadQueue() {
         std::lock_guard lock(mutex_);
         batch.swap(mainQueue_);
     }
-    for (auto& fn : batch) fn();  // continuations posted by these run next time
+    for (auto& fn : batch) {  // continuations posted by these run next time
+        try {
+            fn();
+        } catch (const std::exception& e) {
+            Log::Error(std::string("Exception in a main-thread continuation: ") + e.what());
+        } catch (...) {
+            Log::Error("Exception in a main-thread continuation");
+        }
+    }
 }
 
 void TaskRunner::WaitIdle() {
