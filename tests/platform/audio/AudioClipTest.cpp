@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -13,7 +15,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path TempPath(const std::string& name) { return fs::temp_directory_path() / ("qdj_audio_" + name); }
+// Per process: other checkouts may run the same suite at the same time.
+fs::path TempPath(const std::string& name) {
+    return fs::temp_directory_path() / ("qdj_audio_" + std::to_string(getpid()) + "_" + name);
+}
 
 // Writes one second of a 1 kHz stereo sine in the given format.
 void WriteSine(const fs::path& path, int format, int rate) {
