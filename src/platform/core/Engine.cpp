@@ -28,7 +28,10 @@ Engine::Engine(EngineConfig config)
 }
 
 Engine::~Engine() {
+    // Background work ends before any object goes: the pool is joined while the scenes still
+    // stand, and what it drops reports on this thread (see TaskRunner).
     tasks_->WaitIdle();
+    tasks_->Shutdown();
     scenes_->UnloadAll();
     buriedObjects_.clear();
     buriedComponents_.clear();
