@@ -12,7 +12,9 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
+#include "scenes/Fader.h"
 #include "scenes/LayoutKit.h"
+#include "scenes/play/MenuButton.h"
 
 using engine::GameObject;
 using engine::Vector2;
@@ -112,6 +114,10 @@ void BuildPlayScene(engine::Scene& scene) {
     auto& starter = scene.CreateObject("DeckStarter").AddComponent<DeckStarter>();
     starter.discLeft = &buildDeck(canvas, "DiscLeft", -1);
     starter.discRight = &buildDeck(canvas, "DiscRight", +1);
+    BuildMenuButton(canvas);
+
+    // Last: the fader keeps itself across loads (one per name).
+    BuildFader(scene);
 }
 
 engine::SceneDefinition::PreloadJob PreloadPlayScene() {

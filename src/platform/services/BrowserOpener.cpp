@@ -56,8 +56,10 @@ bool BrowserOpener::IsOpenable(std::string_view url) {
         schemeEnd = 7;
     else
         return false;
+    // No white space or control characters, and none of the characters that an address never
+    // holds unencoded (they would also end a tag or an attribute where the address is written).
     for (char c : url)
-        if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f) return false;
+        if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f || std::strchr("<>\"\\^`{|}", c)) return false;
     // The host: up to the first '/', '?' or '#', without user info or port.
     std::string_view authority = url.substr(schemeEnd);
     authority = authority.substr(0, authority.find_first_of("/?#"));

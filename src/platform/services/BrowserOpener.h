@@ -16,7 +16,7 @@ namespace engine {
 class BrowserOpener {
 public:
     // An address the opener accepts: "http://" or "https://" (any case), a non-empty host, and
-    // no white space or control characters anywhere.
+    // no white space, control characters or characters that must be encoded (< > " \ ^ ` { | }).
     static bool IsOpenable(std::string_view url);
 
     // Records and opens `url`. False, with a warning in the log, for a refused address or a

@@ -63,6 +63,11 @@ TEST_F(BrowserOpenerTest, AcceptsOnlyHttpAndHttpsWithAHost) {
         {"https://quorvix.example/a b", false},
         {"https://quorvix.example/\n--new-window", false},
         {"https://quorvix.example/\t", false},
+        {"https://quorvix.example/a>b", false},
+        {"https://quorvix.example/\"onclick", false},
+        {"https://quorvix.example/{x}", false},
+        {"https://quorvix.example/a|b", false},
+        {"https://quorvix.example/`id`", false},
     };
     for (const auto& c : cases) EXPECT_EQ(BrowserOpener::IsOpenable(c.url), c.openable) << c.url;
 }
@@ -94,7 +99,7 @@ TEST_F(BrowserOpenerTest, LauncherGetsTheAddressAsItsOnlyArgument) {
     BrowserOpener::SetLauncher(launcher);
     BrowserOpener::SetLaunchEnabled(true);
 
-    const std::string url = "https://quorvix.example/p?q='x';touch${IFS}" + folder + "/pwned&r=`id`";
+    const std::string url = "https://quorvix.example/p?q='x';touch$(printf%20x)" + folder + "/pwned&r=$(id)*";
     ASSERT_TRUE(BrowserOpener::Open(url));
     BrowserOpener::WaitForLaunchers();
     EXPECT_EQ(readAll(out), "1\n" + url + "\n");
