@@ -1,28 +1,12 @@
 #include "scenes/Fader.h"
 
-#include "platform/core/Engine.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/UiFactory.h"
 #include "ui/InterScreen.h"
+#include "ui/UniqueDontDestroyGameObject.h"
 
 namespace {
-
-// Keeps the fader across scene loads, one per name (stands in for the shared keep-one helper
-// until that is in).
-class KeepOneFader : public engine::Component {
-    ENGINE_COMPONENT(KeepOneFader)
-protected:
-    void Awake() override {
-        engine::SceneManager& scenes = engine::Engine::Current().scenes();
-        for (const auto& root : scenes.dontDestroyOnLoadScene().roots())
-            if (root.get() != &gameObject() && root->alive() && root->name() == gameObject().name()) {
-                engine::DestroyImmediate(gameObject());
-                return;
-            }
-        scenes.DontDestroyOnLoad(gameObject());
-    }
-};
 
 // The cover's colour: the night of the screens' backgrounds.
 constexpr engine::Color kCoverColor{0.047f, 0.027f, 0.098f, 1.0f};
@@ -41,5 +25,5 @@ void BuildFader(engine::Scene& scene) {
     cover.color.a = 0;
     cover.raycastTarget = false;
     fader.blinker = &cover;
-    root.AddComponent<KeepOneFader>();
+    root.AddComponent<UniqueDontDestroyGameObject>();
 }

@@ -1,5 +1,6 @@
 #include "scenes/StartScene.h"
 
+#include "audio/AudioSettingsButton.h"
 #include "platform/services/ServiceSettings.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/DragThresholdScaler.h"
@@ -24,6 +25,18 @@ engine::Button& textButton(GameObject& parent, const std::string& name, const st
     engine::Button& button = layout::Button(parent, name, sprite, pos, {480, 120});
     layout::Label(button.gameObject(), "Label", text, {0, 0}, {440, 110}, fontSize, kLabelColor);
     return button;
+}
+
+// A mute switch: its picture shows whether the kind is audible.
+void audioSwitch(GameObject& canvas, const std::string& name, AudioComponent::AudioType type,
+                 const std::string& sprites, engine::Vector2 pos) {
+    engine::Button& button = layout::Button(canvas, name, sprites + "_on", pos, {100, 100});
+    auto& audioSwitch = button.gameObject().AddComponent<AudioSettingsButton>();
+    audioSwitch.audioType = type;
+    audioSwitch.targetImage = button.GetComponent<engine::Image>();
+    audioSwitch.spriteOn = sprites + "_on";
+    audioSwitch.spriteOff = sprites + "_off";
+    button.onClick.Add(audioSwitch, [&audioSwitch] { audioSwitch.OnClick(); });
 }
 
 engine::Prefab starTemplate() {
@@ -75,8 +88,8 @@ void BuildStartScene(engine::Scene& scene) {
     engine::Button& privacy = textButton(canvas, "PrivacyButton", "button_wide_alt", {270, -220}, "Privacy policy", 38);
     privacy.onClick.Add(manager, [&manager] { manager.PrivacyPolicy(); });
 
-    layout::Button(canvas, "SoundButton", "sound_on", {770, 460}, {100, 100});
-    layout::Button(canvas, "MusicButton", "music_on", {880, 460}, {100, 100});
+    audioSwitch(canvas, "SoundButton", AudioComponent::AudioType::Sound, "sound", {770, 460});
+    audioSwitch(canvas, "MusicButton", AudioComponent::AudioType::Music, "music", {880, 460});
 
     // Last: the fader keeps itself across loads (one per name).
     BuildFader(scene);

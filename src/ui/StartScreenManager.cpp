@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "audio/AudioManager.h"
 #include "platform/services/BrowserOpener.h"
 #include "ui/SceneInstance.h"
 
@@ -15,6 +16,9 @@ StartScreenManager* StartScreenManager::Instance() { return FindSceneInstance(in
 
 void StartScreenManager::Start() {
     ScreenManager::Start();
+    // The desktop keeps the screen awake while the program runs (SDL's default); a sound left
+    // over from the screen before is cut off.
+    AudioManager::Instance().StopSounds();
 }
 
 void StartScreenManager::Play() { MoveToScreen(kPlayScreenIndex); }
