@@ -14,9 +14,11 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
+#include "scenes/Fader.h"
 #include "scenes/LayoutKit.h"
 #include "scenes/play/Crossfader.h"
 #include "scenes/play/DeckDecor.h"
+#include "scenes/play/MenuButton.h"
 
 using engine::GameObject;
 using engine::Vector2;
@@ -100,6 +102,10 @@ void BuildPlayScene(engine::Scene& scene) {
     manager.discLeft = &buildDeck(canvas, "DiscLeft", -1);
     manager.discRight = &buildDeck(canvas, "DiscRight", +1);
     manager.crossfader = &playscreen::BuildCrossfader(canvas);
+    BuildMenuButton(canvas);
+
+    // Last: the fader keeps itself across loads (one per name).
+    BuildFader(scene);
 }
 
 engine::SceneDefinition::PreloadJob PreloadPlayScene() {
