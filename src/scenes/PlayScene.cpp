@@ -13,6 +13,7 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "scenes/LayoutKit.h"
+#include "scenes/play/ServiceObjects.h"
 
 using engine::GameObject;
 using engine::Vector2;
@@ -112,6 +113,8 @@ void BuildPlayScene(engine::Scene& scene) {
     auto& starter = scene.CreateObject("DeckStarter").AddComponent<DeckStarter>();
     starter.discLeft = &buildDeck(canvas, "DiscLeft", -1);
     starter.discRight = &buildDeck(canvas, "DiscRight", +1);
+
+    BuildServiceObjects(scene);
 }
 
 engine::SceneDefinition::PreloadJob PreloadPlayScene() {
