@@ -3,6 +3,7 @@
 #include "catalogue/GameSoundsInfo.h"
 #include "catalogue/PlayerPrefsUtility.h"
 #include "decks/DiscPanel.h"
+#include "decks/GameManager.h"
 #include "decks/MixerHandler.h"
 #include "platform/audio/AudioClipLibrary.h"
 #include "platform/audio/AudioMixer.h"
@@ -13,6 +14,8 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "scenes/LayoutKit.h"
+#include "scenes/play/Crossfader.h"
+#include "scenes/play/DeckDecor.h"
 #include "scenes/play/ServiceObjects.h"
 
 using engine::GameObject;
@@ -20,20 +23,6 @@ using engine::Vector2;
 using Direction = engine::Slider::Direction;
 
 namespace {
-
-// Until the play-screen controller exists: initialise the left deck, then the right one.
-class DeckStarter : public engine::Component {
-    ENGINE_COMPONENT(DeckStarter)
-public:
-    engine::Ref<DiscPanel> discLeft;
-    engine::Ref<DiscPanel> discRight;
-
-protected:
-    void Start() override {
-        if (discLeft) discLeft->Init(DiscSide::LEFT);
-        if (discRight) discRight->Init(DiscSide::RIGHT);
-    }
-};
 
 // The deck's mixer group as the screen's layout has it: every parameter neutral. Groups outlive
 // scenes, so a second visit would otherwise inherit the first one's settings behind sliders
@@ -101,6 +90,7 @@ DiscPanel& buildDeck(GameObject& canvas, const std::string& name, float side) {
     mixer.filterSlider = sliders[3];
     mixer.BindSliders();
     panel.mixer = &mixer;
+    playscreen::DecorateDeck(deck, panel, side);
     return panel;
 }
 
@@ -110,9 +100,10 @@ void BuildPlayScene(engine::Scene& scene) {
     GameObject& canvas = layout::Canvas(scene);
     layout::Stretched(canvas, "Background").AddComponent<engine::Image>().sprite = "bg_play";
 
-    auto& starter = scene.CreateObject("DeckStarter").AddComponent<DeckStarter>();
-    starter.discLeft = &buildDeck(canvas, "DiscLeft", -1);
-    starter.discRight = &buildDeck(canvas, "DiscRight", +1);
+    auto& manager = scene.CreateObject("GameManager").AddComponent<GameManager>();
+    manager.discLeft = &buildDeck(canvas, "DiscLeft", -1);
+    manager.discRight = &buildDeck(canvas, "DiscRight", +1);
+    manager.crossfader = &playscreen::BuildCrossfader(canvas);
 
     BuildServiceObjects(scene);
 }
