@@ -29,12 +29,7 @@ namespace {
 // that show the defaults.
 engine::AudioMixer* freshMixer(const std::string& name) {
     engine::AudioMixer* mixer = engine::AudioSystem::Instance().CreateMixer(name);
-    if (!mixer) return nullptr;
-    mixer->SetFloat("Tempo", 1.0f);
-    mixer->SetFloat("Pitch", 1.0f);
-    mixer->SetFloat("HS", 10.0f);
-    mixer->SetFloat("LS", 22000.0f);
-    mixer->SetFloat("Reverb", -10000.0f);
+    if (mixer) mixer->ResetToDefaults();
     return mixer;
 }
 
