@@ -13,9 +13,11 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
+#include "scenes/Fader.h"
 #include "scenes/LayoutKit.h"
 #include "scenes/play/Crossfader.h"
 #include "scenes/play/DeckDecor.h"
+#include "scenes/play/MenuButton.h"
 #include "scenes/play/ServiceObjects.h"
 
 using engine::GameObject;
@@ -99,8 +101,11 @@ void BuildPlayScene(engine::Scene& scene) {
     manager.discLeft = &buildDeck(canvas, "DiscLeft", -1);
     manager.discRight = &buildDeck(canvas, "DiscRight", +1);
     manager.crossfader = &playscreen::BuildCrossfader(canvas);
-
+    BuildMenuButton(canvas);
     BuildServiceObjects(scene);
+
+    // Last: the fader keeps itself across loads (one per name).
+    BuildFader(scene);
 }
 
 engine::SceneDefinition::PreloadJob PreloadPlayScene() {
