@@ -19,6 +19,7 @@
 #include "scenes/play/Crossfader.h"
 #include "scenes/play/DeckDecor.h"
 #include "scenes/play/MenuButton.h"
+#include "scenes/play/ServiceObjects.h"
 
 using engine::GameObject;
 using engine::Vector2;
@@ -103,6 +104,7 @@ void BuildPlayScene(engine::Scene& scene) {
     manager.discRight = &buildDeck(canvas, "DiscRight", +1);
     manager.crossfader = &playscreen::BuildCrossfader(canvas);
     BuildMenuButton(canvas);
+    BuildServiceObjects(scene);
 
     // Last: the fader keeps itself across loads (one per name).
     BuildFader(scene);
