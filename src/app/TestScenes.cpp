@@ -1,4 +1,5 @@
 #include "app/TestScenes.h"
+#include "app/ServiceTestScene.h"
 
 #include <cmath>
 #include <cstdio>
@@ -224,6 +225,7 @@ const std::map<std::string, Builder>& builders() {
         {"widgets", buildWidgets},
         {"tone", [](engine::Scene& scene) { scene.CreateObject("Tone").AddComponent<TonePlayer>(); }},
         {"menu-music", buildMenuMusic},
+        {"services", BuildServiceTestScene},
     };
     return table;
 }
