@@ -15,6 +15,7 @@
 #include "platform/ui/Text.h"
 #include "scenes/LayoutKit.h"
 #include "scenes/play/Crossfader.h"
+#include "scenes/play/RecorderControls.h"
 #include "scenes/play/DeckDecor.h"
 
 using engine::GameObject;
@@ -103,6 +104,7 @@ void BuildPlayScene(engine::Scene& scene) {
     manager.discLeft = &buildDeck(canvas, "DiscLeft", -1);
     manager.discRight = &buildDeck(canvas, "DiscRight", +1);
     manager.crossfader = &playscreen::BuildCrossfader(canvas);
+    playscreen::BuildRecorderControls(canvas);
 }
 
 engine::SceneDefinition::PreloadJob PreloadPlayScene() {
