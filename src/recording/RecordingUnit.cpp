@@ -58,6 +58,15 @@ void RecordingUnit::Start() {
 void RecordingUnit::Update() {
     SaveToWav::ReportFailures();
     if (recImage) recImage->sprite = IsRecording() ? spriteRecOn : spriteRecOff;
+    if (IsRecording() && SaveToWav::FailedBlocks() > 0) {
+        // The storage is full (or failing): what follows would be lost too. End now with the
+        // file valid up to its last whole block, and say so; nothing is converted.
+        std::string headerError;
+        finishFile(headerError);
+        endWithError("a block could not be written to " + WavPath() +
+                     (headerError.empty() ? "" : "; " + headerError));
+        return;
+    }
     if (IsRecording() && now() - recStartTime_ >= MAX_SECONDS) StopRecording();
 }
 
@@ -65,16 +74,9 @@ void RecordingUnit::OnDestroy() {
     // The screen goes mid-recording: keep a valid file, give the sounds back, convert nothing.
     // The tap was removed by OnDisable, so no block is on its way.
     if (IsRecording()) {
-        std::lock_guard lock(SaveToWav::Mutex());
-        isRecording_.store(false);
-        const int channels = currentChannels_.load() > 0 ? currentChannels_.load() : 2;
-        try {
-            SaveToWav::WriteHeaderLocked(engine::AudioSystem::Instance().sampleRate(), channels,
-                                         samplesCounter_ / channels);
-        } catch (const std::exception& e) {
-            engine::Log::Error(std::string("recording: ") + e.what());
-        }
-        samplesCounter_ = 0;
+        std::string headerError;
+        finishFile(headerError);
+        if (!headerError.empty()) engine::Log::Error("recording: " + headerError);
     }
     setSoundsMuted(false);
     if (g_instance.getOrNull() == this) g_instance = nullptr;
@@ -142,21 +144,9 @@ void RecordingUnit::StartRecording() {
 void RecordingUnit::StopRecording() {
     if (!IsRecording()) return;
     setSoundsMuted(false);
-    int frames = 0;
+    isSaving_ = true;
     std::string headerError;
-    {
-        std::lock_guard lock(SaveToWav::Mutex());
-        isRecording_.store(false);
-        isSaving_ = true;
-        // No block arrived (channels still 0): the device's stereo, zero frames.
-        const int channels = currentChannels_.load() > 0 ? currentChannels_.load() : 2;
-        frames = samplesCounter_ / channels;
-        try {
-            SaveToWav::WriteHeaderLocked(engine::AudioSystem::Instance().sampleRate(), channels, frames);
-        } catch (const std::exception& e) {
-            headerError = e.what();
-        }
-    }
+    const int frames = finishFile(headerError);
     SaveToWav::ReportFailures();
     SetRecButtonInteractable(false);
     if (!headerError.empty()) {
@@ -221,6 +211,20 @@ void RecordingUnit::shareWait() {
 }
 
 // ---- helpers ----
+
+int RecordingUnit::finishFile(std::string& error) {
+    std::lock_guard lock(SaveToWav::Mutex());
+    isRecording_.store(false);  // from here on the audio thread appends nothing
+    // No block arrived (channels still 0): the device's stereo, zero frames.
+    const int channels = currentChannels_.load() > 0 ? currentChannels_.load() : 2;
+    const int frames = samplesCounter_ / channels;
+    try {
+        SaveToWav::WriteHeaderLocked(engine::AudioSystem::Instance().sampleRate(), channels, frames);
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
+    return frames;
+}
 
 void RecordingUnit::setSoundsMuted(bool muted) {
     if (soundsMuted_ == muted) return;

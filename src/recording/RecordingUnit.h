@@ -74,6 +74,9 @@ protected:
     void OnDestroy() override;
 
 private:
+    // Clears the recording flag and writes the header for what was written, under the lock.
+    // Returns the frames declared; `error` says why the header failed, if it did.
+    int finishFile(std::string& error);
     void setSoundsMuted(bool muted);
     void setShareVisible(bool visible);
     void endWithError(const std::string& why);
