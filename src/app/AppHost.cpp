@@ -16,6 +16,7 @@
 #include "platform/core/Log.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/Window.h"
+#include "platform/services/BrowserOpener.h"
 #include "platform/services/Paths.h"
 #include "platform/services/PlayerPrefs.h"
 #include "platform/services/ServiceSettings.h"
@@ -114,6 +115,8 @@ bool AppHost::setUp(std::string& error, int& exitCode) {
     }
     if (o.language) engine::SystemLanguages::SetOverride(*o.language);
     engine::ServiceSettings::Current() = o.services;
+    // Headless runs only record the addresses they would open.
+    engine::BrowserOpener::SetLaunchEnabled(!o.headless);
     engine::PlayerPrefs::Open((fs::path(data) / "settings.db").string());
 
     // The scenes: the build list, and a test scene after it when one is asked for.

@@ -99,7 +99,7 @@ private:
 
     DiscSide id_ = DiscSide::LEFT;
     const GameSoundsInfo::Genre* genre_ = nullptr;
-    engine::RectTransform* disc_ = nullptr;
+    engine::Ref<engine::RectTransform> disc_;
     bool _isPlaying = false;
     bool buttonsBound_ = false;
     int measuredWidth_ = 0, measuredHeight_ = 0;  // the screen the geometry was taken on

@@ -294,6 +294,16 @@ void AudioSystem::dropTail(Voice& v) {
     v.tailOwnsClip = false;
 }
 
+void AudioSystem::retireClip(Voice& v) {
+    // A stopped play head may still be fading out over the voice's clip: it takes over the
+    // voice's count, so the clip lives until the fade ends.
+    if (v.clip && v.tail.active && v.tail.clip == v.clip && !v.tailOwnsClip)
+        v.tailOwnsClip = true;
+    else
+        giveBack(v.clip);
+    v.clip = nullptr;
+}
+
 void AudioSystem::apply(const Command& command) {
     Voice& v = voices_[static_cast<size_t>(command.voice)];
     v.seq = std::max(v.seq, command.seq);
@@ -339,7 +349,7 @@ void AudioSystem::apply(const Command& command) {
             if (v.main.active)
                 moveMainToTail(true);
             else
-                giveBack(v.clip);
+                retireClip(v);
             v.clip = command.clip;
             v.main = ClipReader{};
             v.main.clip = v.clip;

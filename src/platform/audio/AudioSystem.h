@@ -152,6 +152,7 @@ private:
     void apply(const Command& command);
     void giveBack(const AudioClip* clip);
     void dropTail(Voice& v);
+    void retireClip(Voice& v);  // the voice lets go of its clip
     void renderVoice(int index, Voice& v, int frames);
     void renderOneShots(int frames);
 

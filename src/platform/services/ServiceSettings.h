@@ -19,6 +19,9 @@ struct ServiceSettings {
     RewardedOutcome rewardedOutcome = RewardedOutcome::Completed;
     PermissionAnswer permissionAnswer = PermissionAnswer::Grant;
     std::string storeLink = "https://quorvix.example/dj";
+    // The pages the consent window and the start screen open in the browser.
+    std::string privacyPolicyLink = "https://quorvix.example/privacy";
+    std::string moreGamesLink = "https://quorvix.example/games";
 
     // The settings in force (main thread).
     static ServiceSettings& Current();
