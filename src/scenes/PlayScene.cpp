@@ -20,6 +20,7 @@
 #include "scenes/play/RecorderControls.h"
 #include "scenes/play/DeckDecor.h"
 #include "scenes/play/MenuButton.h"
+#include "scenes/play/ServiceObjects.h"
 
 using engine::GameObject;
 using engine::Vector2;
@@ -105,6 +106,7 @@ void BuildPlayScene(engine::Scene& scene) {
     manager.crossfader = &playscreen::BuildCrossfader(canvas);
     playscreen::BuildRecorderControls(canvas);
     BuildMenuButton(canvas);
+    BuildServiceObjects(scene);
 
     // Last: the fader keeps itself across loads (one per name).
     BuildFader(scene);
