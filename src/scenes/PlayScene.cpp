@@ -20,6 +20,7 @@
 #include "scenes/play/AudioSwitches.h"
 #include "scenes/play/EffectsRow.h"
 #include "scenes/play/Crossfader.h"
+#include "scenes/play/RecorderControls.h"
 #include "scenes/play/DeckDecor.h"
 #include "scenes/play/MenuButton.h"
 #include "scenes/play/ServiceObjects.h"
@@ -108,6 +109,7 @@ void BuildPlayScene(engine::Scene& scene) {
     manager.crossfader = &playscreen::BuildCrossfader(canvas);
     playscreen::BuildEffectsRow(canvas);
     playscreen::BuildAudioSwitches(canvas);
+    playscreen::BuildRecorderControls(canvas);
     BuildMenuButton(canvas);
     BuildServiceObjects(scene);
     // After every button of the canvas: those without a sound of their own click.
