@@ -113,7 +113,7 @@ Genre::Genre(PatternFile file) : file_(std::move(file))
     for (const Section& s : file_.sections()) {
         if (s.kind() != "loop")
             continue;
-        LoopSpec loop;
+        LoopRecipe loop;
         loop.kind = s.name();
         loop.section = &s;
         loop.bars = static_cast<int>(s.number("bars", bars_));
@@ -144,7 +144,7 @@ Genre::Genre(PatternFile file) : file_(std::move(file))
     }
     // Exactly the expected loops in the expected order, so every genre fills every pad.
     std::vector<std::string> found;
-    for (const LoopSpec& l : loops_)
+    for (const LoopRecipe& l : loops_)
         found.push_back(l.kind);
     if (found != loopKinds()) {
         std::string expected;

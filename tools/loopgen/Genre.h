@@ -32,7 +32,9 @@ struct PartRef {
     double gainDb = 0.0;
 };
 
-struct LoopSpec {
+// How one loop is made: its kind, the parts it mixes (each with a gain), where it sits in the
+// genre's bars and the loudness it is brought to.
+struct LoopRecipe {
     std::string kind;
     const Section* section = nullptr;
     int bars = 0;
@@ -60,7 +62,7 @@ public:
     int chordAt(double barPosition) const;
 
     const Section& part(const std::string& name) const;
-    const std::vector<LoopSpec>& loops() const { return loops_; }
+    const std::vector<LoopRecipe>& loops() const { return loops_; }
     const std::string& path() const { return file_.path(); }
 
     // Reports settings no renderer read (typos) after everything was rendered.
@@ -78,7 +80,7 @@ private:
     MusicalKey key_;
     std::vector<int> chords_;
     std::map<std::string, const Section*> parts_;
-    std::vector<LoopSpec> loops_;
+    std::vector<LoopRecipe> loops_;
 };
 
 }  // namespace loopgen

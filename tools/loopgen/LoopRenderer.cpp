@@ -168,7 +168,7 @@ const Stereo& LoopRenderer::part(const Section& s, const LoopContext& context)
     return cache_.emplace(key, std::move(audio)).first->second;
 }
 
-LoopRenderer::Result LoopRenderer::render(const LoopSpec& loop)
+LoopRenderer::Result LoopRenderer::render(const LoopRecipe& loop)
 {
     LoopContext context;
     context.bars = loop.bars;
