@@ -21,6 +21,8 @@ public:
     // MIDI note of a scale degree (1 = tonic; 8 = tonic an octave up; 0 = the degree below)
     // in the given octave (4 puts the tonic between C4 and B4).
     int pitch(int degree, int octave) const;
+    // The frequency of the scale note nearest to a frequency.
+    double nearestNote(double hz) const;
 
 private:
     int tonic_ = 0;
@@ -40,6 +42,7 @@ struct LoopRecipe {
     int bars = 0;
     int fromBar = 0;
     double lufs = 0.0;
+    double ceiling = 0.0;  // true peak, dBTP
     std::vector<PartRef> parts;
 };
 
