@@ -320,11 +320,16 @@ double kickFundamental(const std::vector<float>& mono)
     const std::size_t begin = hit + static_cast<std::size_t>(0.12 * kRate);
     const std::size_t end = std::min(low.size(), hit + static_cast<std::size_t>(0.45 * kRate));
     std::vector<double> crossings;
+    double cycle = 0.0, lastCycle = peak;  // largest magnitude since the last crossing
     for (std::size_t i = begin; i + 1 < end; ++i) {
-        if (std::fabs(low[i]) > peak && i > begin)
-            break;  // the next hit
-        if (low[i] <= 0.0f && low[i + 1] > 0.0f)
+        cycle = std::max(cycle, static_cast<double>(std::fabs(low[i])));
+        if (low[i] <= 0.0f && low[i + 1] > 0.0f) {
+            if (cycle > 1.25 * lastCycle || cycle < 0.03 * peak)
+                break;  // the next hit, or faded out
             crossings.push_back(static_cast<double>(i) + low[i] / (low[i] - low[i + 1]));
+            lastCycle = cycle;
+            cycle = 0.0;
+        }
     }
     if (crossings.size() < 3)
         return 0.0;

@@ -65,13 +65,8 @@ void measure(const std::string& genre)
                 100.0 * energyShareAbove(m, 2000.0), 100.0 * (1.0 - energyShareAbove(m, 100.0)),
                 loudnessThroughPhoneSpeaker(melody) - loudness(melody));
     const std::vector<int> tonicAndFifth = {facts.tonic, (facts.tonic + 7) % 12};
-    for (const std::string& k : {std::string("kick"), std::string("drums")}) {
-        const double f = kickFundamental(fx[k].mono());
-        std::printf("  %s loop kick: %.1f Hz, %.0f cents from tonic/fifth\n", k.c_str(), f,
-                    centsFromNearest(f, tonicAndFifth));
-    }
-    const double fm = kickFundamental(m);
-    std::printf("  melody kick: %.1f Hz, %.0f cents from tonic/fifth\n", fm, centsFromNearest(fm, tonicAndFifth));
+    const double f = kickFundamental(fx["kick"].mono());
+    std::printf("  kick pad: %.1f Hz, %.0f cents from tonic/fifth\n", f, centsFromNearest(f, tonicAndFifth));
     for (const std::string& v : {std::string("voice"), std::string("vox")}) {
         const std::vector<float> mono = fx[v].mono();
         const std::vector<Pitch> track = pitchTrack(mono, 50.0, 1100.0);

@@ -285,11 +285,15 @@ double DrumSynth::bodyFrequency(const std::vector<float>& hit)
     const auto begin = framesFor(0.12);
     const std::size_t end = std::min(low.size(), framesFor(0.45));
     std::vector<double> crossings;
+    float cycle = 0.0f;  // the largest magnitude since the last crossing
     for (std::size_t i = begin; i + 1 < end; ++i) {
-        if (low[i] <= 0.0f && low[i + 1] > 0.0f)
+        cycle = std::max(cycle, std::fabs(low[i]));
+        if (low[i] <= 0.0f && low[i + 1] > 0.0f) {
+            if (cycle < 0.03f * peak && crossings.size() >= 3)
+                break;  // faded out
             crossings.push_back(static_cast<double>(i) + low[i] / (low[i] - low[i + 1]));
-        if (std::fabs(low[i]) < 0.03f * peak && crossings.size() >= 3)
-            break;
+            cycle = 0.0f;
+        }
     }
     if (crossings.size() < 3)
         return 0.0;
