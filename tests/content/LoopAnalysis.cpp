@@ -326,8 +326,9 @@ double kickFundamental(const std::vector<float>& mono)
         if (low[i] <= 0.0f && low[i + 1] > 0.0f) {
             if (cycle > 1.25 * lastCycle || cycle < 0.03 * peak)
                 break;  // the next hit, or faded out
+            if (!crossings.empty())
+                lastCycle = cycle;  // a whole cycle, not the part before the first crossing
             crossings.push_back(static_cast<double>(i) + low[i] / (low[i] - low[i + 1]));
-            lastCycle = cycle;
             cycle = 0.0;
         }
     }

@@ -49,6 +49,17 @@ void measure(const std::string& genre)
     std::printf("  stack peak dBFS at 0.5 each: melody alone %.1f, worst 4 pads %.1f, 6 pads %.1f, all 12 %.1f\n",
                 db(worstStackPeak(melody, {}, 0, 0.5)), db(worstStackPeak(melody, layers, 4, 0.5)),
                 db(worstStackPeak(melody, layers, 6, 0.5)), db(worstStackPeak(melody, layers, 12, 0.5)));
+    // What each pad adds to the worst six: the stack without it.
+    std::printf("  worst six without:");
+    for (std::size_t k = 0; k < layers.size(); ++k) {
+        std::vector<const Loop*> others = layers;
+        others.erase(others.begin() + static_cast<long>(k));
+        std::printf(" %s %.1f", kEffects[k].c_str(), db(worstStackPeak(melody, others, 6, 0.5)));
+    }
+    std::printf("\n  peaks dBFS at 0.5:");
+    for (std::size_t k = 0; k < layers.size(); ++k)
+        std::printf(" %s %.1f", kEffects[k].c_str(), db(worstStackPeak(*layers[k], {}, 0, 0.5)));
+    std::printf("\n");
     // All twelve sound together: the real sum, not the worst case of signs.
     Loop all = melody;
     for (const Loop* l : layers)
