@@ -152,10 +152,13 @@ void ScenarioRunner::execute(const ScenarioCommand& c) {
             throw ScenarioError(c.line, "expected '" + a[0] + "' to be " + a[1] + ", but it is " +
                                             (wantActive ? "inactive" : "active"));
     } else if (c.name == "expect-log") {
-        if (!engine::Log::Contains(c.text()))
+        // Lines as printed ("error: ..."), so that "expect-no-log error:" catches any error.
+        const auto lines = engine::Log::PrintedLines();
+        if (std::none_of(lines.begin(), lines.end(),
+                         [&](const std::string& line) { return line.find(c.text()) != std::string::npos; }))
             throw ScenarioError(c.line, "no log line so far contains '" + c.text() + "'");
     } else if (c.name == "expect-no-log") {
-        for (const std::string& line : engine::Log::Lines())
+        for (const std::string& line : engine::Log::PrintedLines())
             if (line.find(c.text()) != std::string::npos)
                 throw ScenarioError(c.line, "a log line contains '" + c.text() + "': " + line);
     } else if (c.name == "expect-value") {

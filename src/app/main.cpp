@@ -5,11 +5,13 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
 #include "app/AppHost.h"
 #include "app/CommandLine.h"
 #include "app/ScenarioRunner.h"
 #include "app/ScenarioScript.h"
+#include "recording/WavToMp3.h"
 
 namespace {
 
@@ -24,7 +26,23 @@ bool readFile(const std::string& path, std::string& text) {
     return !in.bad();
 }
 
+// quorvix-dj convert IN.wav OUT.mp3: the recorder's conversion on any WAV file, at 320 kbit/s.
+int convert(int argc, char** argv) {
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: quorvix-dj convert IN.wav OUT.mp3\n");
+        return kExitUsage;
+    }
+    try {
+        WavToMp3::WaveToMP3(argv[2], argv[3], 320);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "quorvix-dj: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
+
 int run(int argc, char** argv) {
+    if (argc >= 2 && std::string_view(argv[1]) == "convert") return convert(argc, argv);
     CommandLineResult commandLine = ParseCommandLine(argc, argv);
     if (!commandLine.run) return commandLine.exitCode;
     const AppOptions& options = commandLine.options;

@@ -15,6 +15,7 @@
 #include "platform/core/Component.h"
 #include "platform/core/Input.h"
 #include "platform/core/Ref.h"
+#include "ui/Vector3.h"
 
 namespace engine {
 class AudioSource;
@@ -24,10 +25,6 @@ class RectTransform;
 }  // namespace engine
 
 class MixerHandler;
-
-struct Vector3 {
-    float x = 0, y = 0, z = 0;
-};
 
 class DiscPanel : public engine::Component {
     ENGINE_COMPONENT(DiscPanel)
@@ -102,7 +99,7 @@ private:
 
     DiscSide id_ = DiscSide::LEFT;
     const GameSoundsInfo::Genre* genre_ = nullptr;
-    engine::RectTransform* disc_ = nullptr;
+    engine::Ref<engine::RectTransform> disc_;
     bool _isPlaying = false;
     bool buttonsBound_ = false;
     int measuredWidth_ = 0, measuredHeight_ = 0;  // the screen the geometry was taken on

@@ -27,30 +27,25 @@ void MixerHandler::SyncMainSliders(const MixerHandler& other) {
     if (tempoSlider && other.tempoSlider) tempoSlider->SetValue(other.tempoSlider->value());
 }
 
-void MixerHandler::setParameter(const char* name, float value) {
-    // An unexposed parameter changes nothing and is not an error for the deck.
-    if (discMixer) discMixer->SetFloat(name, value);
-    if (effectsMixer) effectsMixer->SetFloat(name, value);
+void MixerHandler::setParameters(std::initializer_list<Parameter> parameters) {
+    // The deck's mixer first, then the same values in the same order to the effects' mixer. An
+    // unexposed parameter changes nothing and is not an error for the deck.
+    for (engine::AudioMixer* target : {discMixer, effectsMixer})
+        if (target)
+            for (const Parameter& p : parameters) target->SetFloat(p.name, p.value);
 }
 
-void MixerHandler::OnTempo(float value) { setParameter("Tempo", value + 0.5f); }
+void MixerHandler::OnTempo(float value) { setParameters({{"Tempo", value + 0.5f}}); }
 
-void MixerHandler::OnPitch(float value) { setParameter("Pitch", value + 0.5f); }
+void MixerHandler::OnPitch(float value) { setParameters({{"Pitch", value + 0.5f}}); }
 
-void MixerHandler::OnReverb(float value) { setParameter("Reverb", value * 9000.0f - 10000.0f); }
+void MixerHandler::OnReverb(float value) { setParameters({{"Reverb", value * 9000.0f - 10000.0f}}); }
 
 void MixerHandler::OnFilterSamples(float value) {
     // Two-sided around 0: right of centre raises the high-pass, left of it lowers the low-pass.
     const float hs = value >= 0 ? value * 3000.0f + 10.0f : 10.0f;
     const float ls = value >= 0 ? 22000.0f : 22000.0f - std::fabs(value) * 21000.0f;
-    if (discMixer) {
-        discMixer->SetFloat("HS", hs);
-        discMixer->SetFloat("LS", ls);
-    }
-    if (effectsMixer) {
-        effectsMixer->SetFloat("HS", hs);
-        effectsMixer->SetFloat("LS", ls);
-    }
+    setParameters({{"HS", hs}, {"LS", ls}});
 }
 
 void MixerHandler::Describe(nlohmann::json& out) const {

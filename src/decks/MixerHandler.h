@@ -2,6 +2,8 @@
 // A deck's mixer channel: four sliders that set the exposed parameters of the deck's mixer
 // (and, when there is one, of its effects mixer): tempo, pitch, reverb and a two-sided filter.
 
+#include <initializer_list>
+
 #include "catalogue/DiscSide.h"
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
@@ -39,7 +41,11 @@ public:
     void Describe(nlohmann::json& out) const override;
 
 private:
-    void setParameter(const char* name, float value);
+    struct Parameter {
+        const char* name;
+        float value;
+    };
+    void setParameters(std::initializer_list<Parameter> parameters);
 
     DiscSide id_ = DiscSide::LEFT;
 };

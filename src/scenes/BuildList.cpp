@@ -7,6 +7,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Scene.h"
 #include "scenes/PlayScene.h"
+#include "scenes/StartScene.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ engine::SceneDefinition StandIn(std::string name, int next) {
 std::vector<engine::SceneDefinition> BuildList() {
     std::vector<engine::SceneDefinition> list;
     list.push_back(StandIn("Consent", kStartSceneIndex));
-    list.push_back(StandIn("Start", kPlaySceneIndex));
+    list.push_back({"Start", BuildStartScene, {}});
     list.push_back({"Play", BuildPlayScene, PreloadPlayScene});
     return list;
 }

@@ -11,10 +11,16 @@ namespace layout {
 
 using engine::RectTransform;
 
+namespace {
+// The scenes' art is bright neon on a dark ground: a light tint would not read as pressed.
+constexpr engine::Color kPressedTint{0.6f, 0.6f, 0.6f, 1.0f};
+}  // namespace
+
 GameObject& Canvas(engine::Scene& scene, const std::string& name) {
     GameObject& canvas = scene.CreateObject(name);
     canvas.AddComponent<RectTransform>();
-    canvas.AddComponent<engine::Canvas>();
+    // Every control stays on screen on any window shape; the background fills the rest.
+    canvas.AddComponent<engine::Canvas>().screenMatchMode = engine::Canvas::ScreenMatchMode::Shrink;
     return canvas;
 }
 
@@ -43,7 +49,10 @@ engine::Image& Image(GameObject& parent, const std::string& name, const std::str
 engine::Button& Button(GameObject& parent, const std::string& name, const std::string& sprite, Vector2 pos,
                        Vector2 size) {
     auto& image = Image(parent, name, sprite, pos, size);
-    return image.gameObject().AddComponent<engine::Button>();
+    auto& button = image.gameObject().AddComponent<engine::Button>();
+    button.targetGraphic = &image;  // shows the pressed and disabled states
+    button.colors.pressed = kPressedTint;
+    return button;
 }
 
 engine::Text& Label(GameObject& parent, const std::string& name, const std::string& text, Vector2 pos,
@@ -85,6 +94,8 @@ engine::Slider& Slider(GameObject& parent, const std::string& name, Vector2 pos,
     auto& slider = object.AddComponent<engine::Slider>();
     slider.fillRect = fillObject.GetComponent<RectTransform>();
     slider.handleRect = &handleRect;
+    slider.targetGraphic = &knobImage;  // the knob shows that it is held
+    slider.colors.pressed = kPressedTint;
     slider.SetDirection(direction);
     slider.SetRange(min, max);
     slider.SetValueWithoutNotify(value);

@@ -21,7 +21,7 @@ namespace layout {
 using engine::GameObject;
 using engine::Vector2;
 
-// A full-screen canvas root.
+// A full-screen canvas root that keeps the whole 1920×1080 layout visible on any window shape.
 GameObject& Canvas(engine::Scene& scene, const std::string& name = "Canvas");
 // An empty element centred at pos with the given size.
 GameObject& Element(GameObject& parent, const std::string& name, Vector2 pos, Vector2 size);

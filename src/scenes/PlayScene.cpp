@@ -3,7 +3,9 @@
 #include "catalogue/GameSoundsInfo.h"
 #include "catalogue/PlayerPrefsUtility.h"
 #include "decks/DiscPanel.h"
+#include "decks/GameManager.h"
 #include "decks/MixerHandler.h"
+#include "localization/DLocalizeMe.h"
 #include "platform/audio/AudioClipLibrary.h"
 #include "platform/audio/AudioMixer.h"
 #include "platform/audio/AudioSource.h"
@@ -12,7 +14,12 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
+#include "scenes/Fader.h"
 #include "scenes/LayoutKit.h"
+#include "scenes/play/Crossfader.h"
+#include "scenes/play/DeckDecor.h"
+#include "scenes/play/MenuButton.h"
+#include "scenes/play/ServiceObjects.h"
 
 using engine::GameObject;
 using engine::Vector2;
@@ -20,31 +27,12 @@ using Direction = engine::Slider::Direction;
 
 namespace {
 
-// Until the play-screen controller exists: initialise the left deck, then the right one.
-class DeckStarter : public engine::Component {
-    ENGINE_COMPONENT(DeckStarter)
-public:
-    engine::Ref<DiscPanel> discLeft;
-    engine::Ref<DiscPanel> discRight;
-
-protected:
-    void Start() override {
-        if (discLeft) discLeft->Init(DiscSide::LEFT);
-        if (discRight) discRight->Init(DiscSide::RIGHT);
-    }
-};
-
 // The deck's mixer group as the screen's layout has it: every parameter neutral. Groups outlive
 // scenes, so a second visit would otherwise inherit the first one's settings behind sliders
 // that show the defaults.
 engine::AudioMixer* freshMixer(const std::string& name) {
     engine::AudioMixer* mixer = engine::AudioSystem::Instance().CreateMixer(name);
-    if (!mixer) return nullptr;
-    mixer->SetFloat("Tempo", 1.0f);
-    mixer->SetFloat("Pitch", 1.0f);
-    mixer->SetFloat("HS", 10.0f);
-    mixer->SetFloat("LS", 22000.0f);
-    mixer->SetFloat("Reverb", -10000.0f);
+    if (mixer) mixer->ResetToDefaults();
     return mixer;
 }
 
@@ -81,7 +69,7 @@ DiscPanel& buildDeck(GameObject& canvas, const std::string& name, float side) {
     auto& mixer = mixerObject.AddComponent<MixerHandler>();
     mixer.discMixer = engine::AudioSystem::Instance().FindMixer(name);
     const char* names[] = {"Tempo", "Pitch", "Reverb", "Filter"};
-    const char* labels[] = {"TEMPO", "PITCH", "REVERB", "FILTER"};
+    const char* labelKeys[] = {"label_tempo", "label_pitch", "label_reverb", "label_filter"};
     engine::Slider* sliders[4];
     for (int i = 0; i < 4; ++i) {
         const float x = -75.0f + 50.0f * static_cast<float>(i);
@@ -89,7 +77,8 @@ DiscPanel& buildDeck(GameObject& canvas, const std::string& name, float side) {
         sliders[i] = &layout::Slider(mixerObject, names[i], {x, 20}, {36, 440}, filter ? -1.0f : 0.0f, 1.0f,
                                      i < 2 ? 0.5f : 0.0f, Direction::BottomToTop, "slider_track_v",
                                      "slider_fill_v", "slider_knob_v", {48, 40});
-        layout::Label(mixerObject, std::string(names[i]) + "Label", labels[i], {x, -262}, {56, 30}, 12);
+        engine::Text& label = layout::Label(mixerObject, std::string(names[i]) + "Label", "", {x, -262}, {56, 30}, 12);
+        label.gameObject().AddComponent<DTools::DLocalizeMe>().code = labelKeys[i];
     }
     // The filter's fill would start at −1; a two-sided slider shows just its knob.
     sliders[3]->fillRect = nullptr;
@@ -100,6 +89,7 @@ DiscPanel& buildDeck(GameObject& canvas, const std::string& name, float side) {
     mixer.filterSlider = sliders[3];
     mixer.BindSliders();
     panel.mixer = &mixer;
+    playscreen::DecorateDeck(deck, panel, side);
     return panel;
 }
 
@@ -109,9 +99,15 @@ void BuildPlayScene(engine::Scene& scene) {
     GameObject& canvas = layout::Canvas(scene);
     layout::Stretched(canvas, "Background").AddComponent<engine::Image>().sprite = "bg_play";
 
-    auto& starter = scene.CreateObject("DeckStarter").AddComponent<DeckStarter>();
-    starter.discLeft = &buildDeck(canvas, "DiscLeft", -1);
-    starter.discRight = &buildDeck(canvas, "DiscRight", +1);
+    auto& manager = scene.CreateObject("GameManager").AddComponent<GameManager>();
+    manager.discLeft = &buildDeck(canvas, "DiscLeft", -1);
+    manager.discRight = &buildDeck(canvas, "DiscRight", +1);
+    manager.crossfader = &playscreen::BuildCrossfader(canvas);
+    BuildMenuButton(canvas);
+    BuildServiceObjects(scene);
+
+    // Last: the fader keeps itself across loads (one per name).
+    BuildFader(scene);
 }
 
 engine::SceneDefinition::PreloadJob PreloadPlayScene() {

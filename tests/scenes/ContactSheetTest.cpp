@@ -20,7 +20,7 @@ TEST(ContactSheet, EverySpriteDrawsAtItsDisplaySize) {
     std::sort(names.begin(), names.end());
     ASSERT_FALSE(names.empty());
 
-    constexpr int kWidth = 3840, kHeight = 4320, kGap = 24, kLabel = 28;
+    constexpr int kWidth = 3840, kHeight = 7680, kGap = 24, kLabel = 28;
     engine::RendererOptions options;
     options.assetRoots = {QDJ_SOURCE_ASSETS};
     auto renderer = engine::Renderer::CreateHeadless(kWidth, kHeight, options);

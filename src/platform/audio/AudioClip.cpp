@@ -6,9 +6,36 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <new>
+#include <stdexcept>
+
+#include "platform/audio/DspMath.h"
+#include "platform/core/Log.h"
 
 namespace engine {
 namespace {
+
+// What a file may claim before it is refused: beyond these it is broken, not music, and
+// decoding it would only exhaust the memory.
+constexpr int kMinFileRate = 1000;
+constexpr int kMaxFileRate = 768000;
+constexpr double kMaxClipSeconds = 600;
+
+// Non-finite samples become silence (one NaN would otherwise poison every recursive stage it
+// reaches), and values too small to hear become 0 (they would be denormals further on).
+// Returns how many non-finite samples there were.
+size_t cleanSamples(std::vector<float>& samples) {
+    size_t replaced = 0;
+    for (float& s : samples) {
+        if (!std::isfinite(s)) {
+            s = 0.0f;
+            ++replaced;
+        } else {
+            s = FlushTiny(s);
+        }
+    }
+    return replaced;
+}
 
 void setError(std::string* error, const std::string& message) {
     if (error) *error = message;
@@ -53,7 +80,9 @@ AudioClip::AudioClip(std::string name, int channels, int frequency, std::vector<
       channels_(channels),
       frequency_(frequency),
       frames_(static_cast<int>(samples.size() / static_cast<size_t>(channels))),
-      data_(std::move(samples)) {}
+      data_(std::move(samples)) {
+    cleanSamples(data_);
+}
 
 std::shared_ptr<const AudioClip> AudioClip::FromSamples(const std::string& name, int channels, int frequency,
                                                         std::vector<float> samples) {
@@ -67,6 +96,18 @@ std::shared_ptr<const AudioClip> AudioClip::FromSamples(const std::string& name,
 
 std::shared_ptr<const AudioClip> AudioClip::LoadFile(const std::string& path, const std::string& name,
                                                      int outputRate, std::string* error) {
+    try {
+        return decode(path, name, outputRate, error);
+    } catch (const std::bad_alloc&) {
+        setError(error, "cannot read audio file '" + path + "': not enough memory to decode it");
+    } catch (const std::length_error&) {
+        setError(error, "cannot read audio file '" + path + "': not enough memory to decode it");
+    }
+    return nullptr;
+}
+
+std::shared_ptr<const AudioClip> AudioClip::decode(const std::string& path, const std::string& name,
+                                                   int outputRate, std::string* error) {
     SF_INFO info{};
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
     if (!file) {
@@ -77,6 +118,21 @@ std::shared_ptr<const AudioClip> AudioClip::LoadFile(const std::string& path, co
         info.frames > std::numeric_limits<int>::max() / 2) {
         sf_close(file);
         setError(error, "cannot read audio file '" + path + "': no audio data");
+        return nullptr;
+    }
+    if (info.samplerate < kMinFileRate || info.samplerate > kMaxFileRate) {
+        sf_close(file);
+        setError(error, "cannot read audio file '" + path + "': its sample rate of " +
+                            std::to_string(info.samplerate) + " Hz is outside " + std::to_string(kMinFileRate) +
+                            " to " + std::to_string(kMaxFileRate) + " Hz");
+        return nullptr;
+    }
+    const double seconds = static_cast<double>(info.frames) / info.samplerate;
+    if (seconds > kMaxClipSeconds || info.channels > 64) {
+        sf_close(file);
+        setError(error, "cannot read audio file '" + path + "': " + std::to_string(static_cast<long long>(seconds)) +
+                            " s in " + std::to_string(info.channels) + " channels is more than a clip may hold (" +
+                            std::to_string(static_cast<int>(kMaxClipSeconds)) + " s, 64 channels)");
         return nullptr;
     }
     std::vector<float> samples(static_cast<size_t>(info.frames) * static_cast<size_t>(info.channels));
@@ -92,6 +148,10 @@ std::shared_ptr<const AudioClip> AudioClip::LoadFile(const std::string& path, co
         samples = foldToStereo(samples, channels, read);
         channels = 2;
     }
+    const size_t nonFinite = cleanSamples(samples);
+    if (nonFinite > 0)
+        Log::Warning("Audio file '" + path + "': " + std::to_string(nonFinite) +
+                     " samples were not numbers and play as silence");
     int rate = info.samplerate;
     if (outputRate > 0 && outputRate != rate) {
         if (!resample(samples, channels, rate, outputRate, error, path)) return nullptr;

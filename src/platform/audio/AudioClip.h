@@ -11,11 +11,14 @@ namespace engine {
 class AudioClip {
 public:
     // Decodes a WAV, FLAC or Ogg file and resamples it to outputRate (0: keep the file's rate).
-    // On failure returns nullptr and, if error is given, a message that names the file.
+    // On failure returns nullptr and, if error is given, a message that names the file. A file
+    // with an absurd sample rate (below 1 kHz or above 768 kHz) or length (over ten minutes) is
+    // refused so, as is one too large for the memory.
     static std::shared_ptr<const AudioClip> LoadFile(const std::string& path, const std::string& name,
                                                      int outputRate, std::string* error = nullptr);
     // A clip from samples in memory (interleaved, channels 1 or 2). Returns nullptr for an
-    // empty or malformed buffer.
+    // empty or malformed buffer. In every clip, samples that are not finite numbers are
+    // replaced by silence.
     static std::shared_ptr<const AudioClip> FromSamples(const std::string& name, int channels,
                                                         int frequency, std::vector<float> samples);
 
@@ -30,6 +33,9 @@ public:
     AudioClip(std::string name, int channels, int frequency, std::vector<float> samples);
 
 private:
+    static std::shared_ptr<const AudioClip> decode(const std::string& path, const std::string& name, int outputRate,
+                                                   std::string* error);
+
     std::string name_;
     int channels_;
     int frequency_;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/audio/DspMath.h"
+
 namespace engine {
 namespace {
 struct ParamInfo {
@@ -59,6 +61,10 @@ bool AudioMixer::GetFloat(const std::string& parameter, float& value) const {
     return true;
 }
 
+void AudioMixer::ResetToDefaults() {
+    for (int i = 0; i < ParamCount; ++i) SetFloat(kParams[i].name, kParams[i].defaultValue);
+}
+
 void AudioMixer::Prepare(int sampleRate, int maxBlock) {
     chain_.Prepare(sampleRate, maxBlock);
     bus_.assign(static_cast<size_t>(maxBlock) * 2, 0.0f);
@@ -68,7 +74,7 @@ void AudioMixer::Prepare(int sampleRate, int maxBlock) {
 void AudioMixer::BeginBlock(int frames, int sampleRate) {
     const float target = targets_[Tempo].load(std::memory_order_relaxed);
     if (tempoEnd_ != target) {
-        const float glide = 1.0f - std::exp(-static_cast<float>(frames) / (kTempoGlideSeconds * sampleRate));
+        const float glide = GlideCoefficient(frames, kTempoGlideSeconds, sampleRate);
         tempoEnd_ += (target - tempoEnd_) * glide;
         if (std::fabs(tempoEnd_ - target) < 1e-4f) tempoEnd_ = target;
     }
@@ -82,6 +88,8 @@ void AudioMixer::Process(int frames) {
     targets.highPassHz = targets_[HighPass].load(std::memory_order_relaxed);
     targets.lowPassHz = targets_[LowPass].load(std::memory_order_relaxed);
     targets.reverbMillibels = targets_[Reverb].load(std::memory_order_relaxed);
+    // One source's bad sample must not poison the group's recursive stages.
+    ReplaceNonFinite(bus_.data(), 2 * frames);
     chain_.Process(bus_.data(), frames, targets);
 }
 

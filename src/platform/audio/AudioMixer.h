@@ -27,6 +27,8 @@ public:
     const std::string& name() const { return name_; }
     bool SetFloat(const std::string& parameter, float value);
     bool GetFloat(const std::string& parameter, float& value) const;
+    // Every parameter back to its default (they glide there, as any change does).
+    void ResetToDefaults();
     // The names above, in that order.
     static const std::vector<std::string>& ParameterNames();
 

@@ -125,6 +125,7 @@ bool AudioSystem::Start(const AudioConfig& requested) {
 }
 
 void AudioSystem::Stop() {
+    commands_.publish();
     device_.reset();  // an SDL device returns only after its last callback
     concurrent_ = false;
     activeKind_ = AudioDeviceKind::None;
@@ -132,6 +133,7 @@ void AudioSystem::Stop() {
 }
 
 void AudioSystem::Update(double unscaledDeltaTime) {
+    commands_.publish();  // this frame's commands, as one batch
     drainReturns();
     if (device_ && !device_->concurrent()) device_->Advance(unscaledDeltaTime);
     drainReturns();
@@ -205,7 +207,11 @@ void AudioSystem::RemoveFilterTap(AudioFilterTap* tap) {
 uint32_t AudioSystem::send(Command command) {
     command.seq = ++nextSeq_;
     drainReturns();
-    while (!commands_.push(command)) {
+    // With the device's own thread rendering, commands wait for the end of the frame (Update)
+    // and reach it as one batch: whatever a frame asks of several sources happens at one
+    // block boundary. Otherwise the next render applies them all in order anyway.
+    while (!(concurrent_ ? commands_.stage(command) : commands_.push(command))) {
+        commands_.publish();
         if (!concurrent_) {
             // Nothing renders concurrently: apply the backlog here, in order.
             RenderScope scope;
@@ -288,6 +294,16 @@ void AudioSystem::dropTail(Voice& v) {
     v.tailOwnsClip = false;
 }
 
+void AudioSystem::retireClip(Voice& v) {
+    // A stopped play head may still be fading out over the voice's clip: it takes over the
+    // voice's count, so the clip lives until the fade ends.
+    if (v.clip && v.tail.active && v.tail.clip == v.clip && !v.tailOwnsClip)
+        v.tailOwnsClip = true;
+    else
+        giveBack(v.clip);
+    v.clip = nullptr;
+}
+
 void AudioSystem::apply(const Command& command) {
     Voice& v = voices_[static_cast<size_t>(command.voice)];
     v.seq = std::max(v.seq, command.seq);
@@ -333,7 +349,7 @@ void AudioSystem::apply(const Command& command) {
             if (v.main.active)
                 moveMainToTail(true);
             else
-                giveBack(v.clip);
+                retireClip(v);
             v.clip = command.clip;
             v.main = ClipReader{};
             v.main.clip = v.clip;

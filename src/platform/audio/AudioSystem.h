@@ -53,7 +53,8 @@ public:
     AudioDeviceKind activeDevice() const { return activeKind_; }
     int sampleRate() const { return config_.sampleRate; }
 
-    // Main thread, once per frame, with the frame's real (unscaled) time.
+    // Main thread, once per frame, with the frame's real (unscaled) time. With a device that
+    // renders on its own thread, the commands of the frame reach it here, as one batch.
     void Update(double unscaledDeltaTime);
     // Renders exactly the frames that the given time holds (the fractional rest carries over);
     // Headless and None devices only. Same as Update for them.
@@ -151,6 +152,7 @@ private:
     void apply(const Command& command);
     void giveBack(const AudioClip* clip);
     void dropTail(Voice& v);
+    void retireClip(Voice& v);  // the voice lets go of its clip
     void renderVoice(int index, Voice& v, int frames);
     void renderOneShots(int frames);
 

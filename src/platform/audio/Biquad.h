@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+#include "platform/audio/DspMath.h"
+
 namespace engine {
 
 struct Biquad {
@@ -41,8 +43,17 @@ struct Biquad {
         for (int ch = 0; ch < 2; ++ch) x1[ch] = x2[ch] = y1[ch] = y2[ch] = 0;
     }
 
+    // After a block: a state that is no longer finite (an input that was not, or one so large
+    // that the sums overflowed) starts again from rest.
+    void settle() {
+        const float state[8] = {x1[0], x1[1], x2[0], x2[1], y1[0], y1[1], y2[0], y2[1]};
+        if (!AllFinite(state, 8)) reset();
+    }
+
     float process(float x, int channel) {
-        const float y = b0 * x + b1 * x1[channel] + b2 * x2[channel] - a1 * y1[channel] - a2 * y2[channel];
+        // A decaying output is flushed to 0 before it reaches the denormal range.
+        const float y =
+            FlushTiny(b0 * x + b1 * x1[channel] + b2 * x2[channel] - a1 * y1[channel] - a2 * y2[channel]);
         x2[channel] = x1[channel];
         x1[channel] = x;
         y2[channel] = y1[channel];

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/audio/DspMath.h"
+
 namespace engine {
 namespace {
 constexpr int kSubBlock = 32;            // frames between coefficient updates
@@ -24,7 +26,7 @@ void FilterStage::Process(float* io, int frames, float targetHz) {
     const bool neutral = targetHz == neutral_ && current_ == neutral_;
     if (neutral && wet_ == 0.0f) return;
     if (wet_ == 0.0f) filter_.reset();  // entering the path: start from rest
-    const float glide = 1.0f - std::exp(-static_cast<float>(kSubBlock) / (kGlideSeconds * sampleRate_));
+    const float glide = GlideCoefficient(kSubBlock, kGlideSeconds, sampleRate_);
     const float logTarget = std::log(targetHz);
     const float wetGoal = neutral ? 0.0f : 1.0f;
     const float wetStep = 1.0f / kCrossfadeFrames;
@@ -50,6 +52,7 @@ void FilterStage::Process(float* io, int frames, float targetHz) {
             }
         }
     }
+    filter_.settle();
 }
 
 }  // namespace engine

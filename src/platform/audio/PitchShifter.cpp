@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/audio/DspMath.h"
+
 namespace engine {
 namespace {
 constexpr float kGlideSeconds = 0.03f;
@@ -78,6 +80,16 @@ void PitchShifter::Prepare(int sampleRate, int maxBlock) {
     fifoCount_ = 0;
     readPos_ = 0;
     underruns_ = 0;
+}
+
+void PitchShifter::forgetAll() {
+    stretch_->clear();
+    antiAlias_[0].reset();
+    antiAlias_[1].reset();
+    std::fill(history_.begin(), history_.end(), 0.0f);
+    fifoCount_ = 0;
+    readPos_ = 0;
+    running_ = false;
 }
 
 void PitchShifter::rememberDry(const float* in, int frames) {
@@ -173,7 +185,7 @@ void PitchShifter::Process(float* io, int frames, float target) {
     target = std::clamp(target, kMinFactor, kMaxFactor);
     const float start = current_;
     if (current_ != target) {
-        const float glide = 1.0f - std::exp(-static_cast<float>(frames) / (kGlideSeconds * sampleRate_));
+        const float glide = GlideCoefficient(frames, kGlideSeconds, sampleRate_);
         current_ += (target - current_) * glide;
         if (std::fabs(current_ - target) < 1e-4f) current_ = target;
     }
@@ -219,6 +231,14 @@ void PitchShifter::Process(float* io, int frames, float target) {
         readPos_ += stepStart + stepDelta * static_cast<float>(f + 1);
     }
     compactFifo();
+    antiAlias_[0].settle();
+    antiAlias_[1].settle();
+    if (!AllFinite(wetBlock_.data(), 2 * frames)) {
+        // Something not finite reached the stretcher: forget everything it holds and prime
+        // again from clean history next block; this block's wet part is silent.
+        forgetAll();
+        std::fill(wetBlock_.begin(), wetBlock_.begin() + 2L * frames, 0.0f);
+    }
     // The low point of the reserve, forgotten slowly.
     lowLevel_ = std::min(fifoLevel(), lowLevel_ + 2.0f);
 

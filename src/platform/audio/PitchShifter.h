@@ -45,6 +45,7 @@ private:
     void alignTo(const float* dry, int frames);
     void feed(const float* in, int frames);
     void compactFifo();
+    void forgetAll();
     float fifoLevel() const;
 
     std::unique_ptr<soundtouch::SoundTouch> stretch_;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/audio/DspMath.h"
+
 namespace engine {
 namespace {
 // Delay lengths in samples at 44.1 kHz (Freeverb's tuning), scaled to the output rate.
@@ -14,6 +16,9 @@ constexpr float kFeedback = 0.84f;   // room size
 constexpr float kDamp = 0.2f;
 constexpr float kAllpassFeedback = 0.5f;
 constexpr float kGlideSeconds = 0.03f;
+// Added to the network's input: every delay line and damping state then settles on a tiny
+// constant (about 1e-17, far below hearing) instead of decaying into the denormal range.
+constexpr float kAntiDenormal = 1e-18f;
 }  // namespace
 
 float Reverb::LevelFromMillibels(float millibels) {
@@ -34,6 +39,13 @@ void Reverb::Prepare(int sampleRate) {
     clear();
     level_ = 0;
     targetSeen_ = 0;
+}
+
+bool Reverb::stateFinite() const {
+    float stores[16];
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 8; ++i) stores[ch * 8 + i] = combs_[ch][i].store;
+    return AllFinite(stores, 16);
 }
 
 void Reverb::clear() {
@@ -58,15 +70,17 @@ void Reverb::Process(float* io, int frames, float targetLevel) {
         return;
     }
     dirty_ = true;
-    const float glide = 1.0f - std::exp(-static_cast<float>(frames) / (kGlideSeconds * sampleRate_));
+    const float glide = GlideCoefficient(frames, kGlideSeconds, sampleRate_);
     float end = level_ + (targetLevel - level_) * glide;
     if (std::fabs(end - targetLevel) < 1e-5f) end = targetLevel;
     const float step = (end - level_) / frames;
     float level = level_;
+    float inputSum = 0, outputSum = 0;
     for (int f = 0; f < frames; ++f) {
         float* frame = io + 2 * f;
         level += step;
-        const float input = (frame[0] + frame[1]) * kInputGain;
+        const float input = (frame[0] + frame[1]) * kInputGain + kAntiDenormal;
+        inputSum += input;
         for (int ch = 0; ch < 2; ++ch) {
             float out = 0;
             for (Comb& c : combs_[ch]) {
@@ -85,9 +99,12 @@ void Reverb::Process(float* io, int frames, float targetLevel) {
                 if (++a.index == static_cast<int>(a.buffer.size())) a.index = 0;
             }
             frame[ch] += level * out;
+            outputSum += out;
         }
     }
     level_ = end;
+    // A non-finite input would circulate in the delay lines for good: start them again.
+    if (!std::isfinite(inputSum + outputSum) || !stateFinite()) clear();
 }
 
 }  // namespace engine

@@ -28,6 +28,7 @@ private:
         int index = 0;
     };
     void clear();
+    bool stateFinite() const;
 
     Comb combs_[2][8];
     Allpass allpasses_[2][4];

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/audio/DspMath.h"
+
 namespace engine {
 namespace {
 constexpr float kThreshold = 0.891f;  // -1 dBFS
@@ -23,6 +25,8 @@ void SoftLimiter::Prepare(int sampleRate) {
 }
 
 void SoftLimiter::Process(float* io, int frames) {
+    // The last stage before the device: whatever a tap wrote, nothing but numbers leave here.
+    ReplaceNonFinite(io, 2 * frames);
     float gain = gain_;
     for (int f = 0; f < frames; ++f) {
         float* frame = io + 2 * f;

@@ -1,6 +1,7 @@
 #pragma once
 // The master limiter: unity below its threshold (-1 dBFS); above it the gain drops at once and
-// recovers slowly, and a soft knee keeps every sample inside [-1, 1].
+// recovers slowly, and a soft knee keeps every sample inside [-1, 1]. A sample that is not a
+// finite number leaves as 0.
 
 namespace engine {
 

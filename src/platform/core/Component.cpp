@@ -5,6 +5,7 @@
 #include "platform/core/CoroutineScheduler.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
 
 namespace engine {
 
@@ -24,34 +25,46 @@ void Component::refreshLive() {
     if (destroyed_ || !gameObject_) return;
     if (gameObject_->activeInHierarchy() && !awoken_) {
         awoken_ = true;
-        Awake();
+        callHook("Awake", [this] { Awake(); });
         if (destroyed_) return;
     }
     const bool shouldLive = awoken_ && enabled_ && gameObject_->activeInHierarchy();
     if (shouldLive == live_) return;
     live_ = shouldLive;
     if (live_)
-        OnEnable();
+        callHook("OnEnable", [this] { OnEnable(); });
     else
-        OnDisable();
+        callHook("OnDisable", [this] { OnDisable(); });
 }
 
 void Component::runStartIfNeeded() {
     if (started_ || !live_ || destroyed_) return;
     started_ = true;
-    Start();
+    callHook("Start", [this] { Start(); });
 }
 
 void Component::destroyNow() {
     if (destroyed_) return;
     if (live_) {
         live_ = false;
-        OnDisable();
+        callHook("OnDisable", [this] { OnDisable(); });
     }
     StopAllCoroutines();
     destroyed_ = true;
-    if (awoken_) OnDestroy();
+    if (awoken_) callHook("OnDestroy", [this] { OnDestroy(); });
     markDestroyed();
+}
+
+void Component::reportHookException(const char* hook) const {
+    std::string what = "an unknown exception";
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        what = e.what();
+    } catch (...) {
+    }
+    const std::string where = gameObject_ ? gameObject_->path() : std::string("(no object)");
+    Log::Error("Exception in " + std::string(typeName()) + "." + hook + " on '" + where + "': " + what);
 }
 
 CoroutineId Component::StartCoroutine(Coroutine routine) {

@@ -9,6 +9,9 @@
 //   OnDestroy    when it is destroyed (only if it was ever awake)
 //   OnApplicationPause(bool), OnApplicationFocus(bool)
 //
+// An exception thrown from a hook is logged as an error naming the component's type, the hook
+// and the object's path; the engine then carries on as if the hook had returned.
+//
 // Components are owned by their game object; refer to them elsewhere through Ref<T>.
 
 #include <nlohmann/json_fwd.hpp>
@@ -78,6 +81,17 @@ private:
     void refreshLive();
     void runStartIfNeeded();
     void destroyNow();  // OnDisable/OnDestroy; the object deletes the instance later
+
+    template <class Fn>
+    void callHook(const char* hook, Fn&& fn) {
+        try {
+            fn();
+        } catch (...) {
+            reportHookException(hook);
+        }
+    }
+    // Logs the exception being handled (call only from a catch block).
+    void reportHookException(const char* hook) const;
 
     GameObject* gameObject_ = nullptr;
     bool enabled_ = true;

@@ -80,8 +80,8 @@ void CoroutineScheduler::BeginWait(Coroutine::promise_type& promise, WaitRule ru
     promise.waitStartedInEndOfFrame = inEndOfFrame_;
 }
 
-bool CoroutineScheduler::ready(const Entry& entry, bool endOfFrame) const {
-    const auto& p = entry.handle.promise();
+bool CoroutineScheduler::ready(Coroutine::Handle handle, bool endOfFrame) const {
+    const auto& p = handle.promise();
     const bool sameFrame = p.waitStartFrame == clock_.frameCount();
     if (p.childDone) return !endOfFrame && *p.childDone && !sameFrame;
     constexpr double kEpsilon = 1e-9;
@@ -126,10 +126,8 @@ void CoroutineScheduler::step(size_t index) {
         if (auto error = h.promise().error) {
             try {
                 std::rethrow_exception(error);
-            } catch (const std::exception& e) {
-                Log::Error(std::string("Exception in a coroutine: ") + e.what());
             } catch (...) {
-                Log::Error("Exception in a coroutine");
+                reportException("a coroutine", entries_[index].owner);
             }
         }
         entries_[index].stopped = true;
@@ -137,13 +135,47 @@ void CoroutineScheduler::step(size_t index) {
     if (entries_[index].stopped) destroyEntry(index);
 }
 
+bool CoroutineScheduler::due(size_t index, bool endOfFrame) {
+    // While its condition runs the routine counts as running: stopping it only marks it.
+    runningStack_.push_back(entries_[index].id);
+    bool result = false;
+    try {
+        result = ready(entries_[index].handle, endOfFrame);
+    } catch (...) {
+        reportException("the condition of a WaitUntil", entries_[index].owner);
+        entries_[index].stopped = true;
+    }
+    runningStack_.pop_back();
+    if (entries_[index].stopped) {
+        destroyEntry(index);
+        return false;
+    }
+    return result;
+}
+
+void CoroutineScheduler::reportException(const char* what, const Component* owner) const {
+    std::string message = "an unknown exception";
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        message = e.what();
+    } catch (...) {
+    }
+    std::string where;
+    if (owner && owner->alive())
+        where = " of " + std::string(owner->typeName()) + " on '" + owner->gameObject().path() + "'";
+    Log::Error(std::string("Exception in ") + what + where + ": " + message);
+}
+
 void CoroutineScheduler::resumePass(bool endOfFrame) {
     inEndOfFrame_ = endOfFrame;
+    ++depth_;  // the walk is by index: no compaction until it ends
     const size_t count = entries_.size();  // routines started during the pass wait for the next
     for (size_t i = 0; i < count; ++i) {
         if (!entries_[i].handle || entries_[i].stopped) continue;
-        if (ready(entries_[i], endOfFrame)) step(i);
+        if (due(i, endOfFrame)) step(i);
     }
+    --depth_;
     inEndOfFrame_ = false;
     if (depth_ == 0) compact();
 }

@@ -1,5 +1,9 @@
 #pragma once
 // Runs the routines started by components, resuming each when its wait is over.
+//
+// Routines and WaitUntil conditions may start and stop routines (themselves included) while a
+// pass walks the list by index: a stopped entry keeps its slot with an empty handle, and the
+// list is compacted only when no pass and no routine is running.
 
 #include <cstdint>
 #include <vector>
@@ -34,7 +38,11 @@ private:
         Coroutine::Handle handle;
         bool stopped;
     };
-    bool ready(const Entry& entry, bool endOfFrame) const;
+    bool ready(Coroutine::Handle handle, bool endOfFrame) const;
+    // ready(), guarded: the condition of a WaitUntil is user code.
+    bool due(size_t index, bool endOfFrame);
+    // Logs the exception being handled (call only from a catch block).
+    void reportException(const char* what, const Component* owner) const;
     void step(size_t index);
     void resumePass(bool endOfFrame);
     void compact();

@@ -6,6 +6,7 @@
 #include "platform/core/Component.h"
 #include "platform/core/CoroutineScheduler.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
 #include "platform/core/Random.h"
 
 namespace engine {
@@ -27,7 +28,10 @@ Engine::Engine(EngineConfig config)
 }
 
 Engine::~Engine() {
+    // Background work ends before any object goes: the pool is joined while the scenes still
+    // stand, and what it drops reports on this thread (see TaskRunner).
     tasks_->WaitIdle();
+    tasks_->Shutdown();
     scenes_->UnloadAll();
     buriedObjects_.clear();
     buriedComponents_.clear();
@@ -50,20 +54,46 @@ void Engine::setScreenSize(int width, int height) {
 }
 
 int Engine::AddFrameHook(FramePhase phase, std::function<void()> hook) {
-    hooks_.push_back(Hook{++nextHookId_, phase, std::move(hook)});
+    hooks_.push_back(Hook{++nextHookId_, phase, std::make_shared<std::function<void()>>(std::move(hook)), false});
     return nextHookId_;
 }
 
 void Engine::RemoveFrameHook(int id) {
+    if (hookWalks_ > 0) {
+        for (Hook& h : hooks_)
+            if (h.id == id) h.removed = true;
+        return;
+    }
     std::erase_if(hooks_, [id](const Hook& h) { return h.id == id; });
 }
 
+const char* Engine::phaseName(FramePhase phase) {
+    switch (phase) {
+    case FramePhase::Input: return "Input";
+    case FramePhase::Tweens: return "Tweens";
+    case FramePhase::Render: return "Render";
+    case FramePhase::FrameEnd: return "FrameEnd";
+    }
+    return "?";
+}
+
 void Engine::runHooks(FramePhase phase) {
-    for (size_t i = 0; i < hooks_.size(); ++i)
-        if (hooks_[i].phase == phase) {
-            auto fn = hooks_[i].fn;  // a hook may remove itself
-            fn();
+    // Hooks may add or remove hooks (themselves too): removal only marks, added ones wait for
+    // the next walk, and the list is compacted once no walk is running.
+    ++hookWalks_;
+    const size_t count = hooks_.size();
+    for (size_t i = 0; i < count; ++i) {
+        if (hooks_[i].removed || hooks_[i].phase != phase) continue;
+        std::shared_ptr<std::function<void()>> fn = hooks_[i].fn;  // alive while it runs
+        try {
+            (*fn)();
+        } catch (const std::exception& e) {
+            Log::Error(std::string("Exception in a frame hook (") + phaseName(phase) + "): " + e.what());
+        } catch (...) {
+            Log::Error(std::string("Exception in a frame hook (") + phaseName(phase) + ")");
         }
+    }
+    if (--hookWalks_ == 0) std::erase_if(hooks_, [](const Hook& h) { return h.removed; });
 }
 
 void Engine::collectLive(std::vector<Component*>& out) {
@@ -91,7 +121,18 @@ void Engine::forEachLive(Fn&& fn) {
 }
 
 void Engine::RunFrame(double unscaledDelta) {
-    Engine* outer = g_current;
+    // Whatever escapes the frame, the engine must not stay "in a frame" (every Destroy would
+    // wait for an end that never comes) nor stay current for the caller.
+    struct FrameScope {
+        Engine& engine;
+        Engine* outer;
+        ~FrameScope() {
+            engine.inFrame_ = false;
+            engine.scenes_->setInFrame(false);
+            engine.frameComponents_.clear();
+            g_current = outer;
+        }
+    } scope{*this, g_current};
     g_current = this;
     inFrame_ = true;
     scenes_->setInFrame(true);
@@ -104,13 +145,13 @@ void Engine::RunFrame(double unscaledDelta) {
     collectLive(frameComponents_);
     forEachLive([](Component& c) { c.runStartIfNeeded(); });
     forEachLive([](Component& c) {
-        if (c.started_) c.Update();
+        if (c.started_) c.callHook("Update", [&c] { c.Update(); });
     });
     tasks_->RunMainThreadQueue();
     coroutines_->ResumeFrame();
     runHooks(FramePhase::Tweens);
     forEachLive([](Component& c) {
-        if (c.started_) c.LateUpdate();
+        if (c.started_) c.callHook("LateUpdate", [&c] { c.LateUpdate(); });
     });
     runHooks(FramePhase::Render);
     coroutines_->ResumeEndOfFrame();
@@ -124,7 +165,6 @@ void Engine::RunFrame(double unscaledDelta) {
     buriedObjects_.clear();
     buriedComponents_.clear();
     runHooks(FramePhase::FrameEnd);
-    g_current = outer;
 }
 
 void Engine::RunFrames(int frames) {
@@ -135,14 +175,14 @@ void Engine::BroadcastApplicationPause(bool paused) {
     std::vector<Component*> live;
     collectLive(live);
     for (Component* c : live)
-        if (!c->destroyed_ && c->live_) c->OnApplicationPause(paused);
+        if (!c->destroyed_ && c->live_) c->callHook("OnApplicationPause", [c, paused] { c->OnApplicationPause(paused); });
 }
 
 void Engine::BroadcastApplicationFocus(bool focused) {
     std::vector<Component*> live;
     collectLive(live);
     for (Component* c : live)
-        if (!c->destroyed_ && c->live_) c->OnApplicationFocus(focused);
+        if (!c->destroyed_ && c->live_) c->callHook("OnApplicationFocus", [c, focused] { c->OnApplicationFocus(focused); });
 }
 
 void Engine::ScheduleDestroy(GameObject& object) {
@@ -161,13 +201,18 @@ void Engine::Bury(std::unique_ptr<GameObject> object) { buriedObjects_.push_back
 void Engine::Bury(std::unique_ptr<Component> component) { buriedComponents_.push_back(std::move(component)); }
 
 void Engine::processDestroys() {
-    // Destroy hooks may schedule more destroys; those run in this same pass.
-    for (size_t i = 0; i < destroyComponents_.size(); ++i)
-        if (auto* c = destroyComponents_[i].getOrNull()) DestroyImmediate(*c);
-    for (size_t i = 0; i < destroyObjects_.size(); ++i)
-        if (auto* o = destroyObjects_[i].getOrNull()) DestroyImmediate(*o);
-    destroyComponents_.clear();
-    destroyObjects_.clear();
+    // Destroy hooks may ask for more destroys (of components or objects); those run in this
+    // same pass, round after round, until nothing is left waiting.
+    while (!destroyComponents_.empty() || !destroyObjects_.empty()) {
+        std::vector<Ref<Component>> components;
+        std::vector<Ref<GameObject>> objects;
+        components.swap(destroyComponents_);
+        objects.swap(destroyObjects_);
+        for (auto& handle : components)
+            if (auto* c = handle.getOrNull()) DestroyImmediate(*c);
+        for (auto& handle : objects)
+            if (auto* o = handle.getOrNull()) DestroyImmediate(*o);
+    }
 }
 
 int Screen::width() { return Engine::Current().screenWidth(); }

@@ -79,6 +79,9 @@ public:
     void BroadcastApplicationPause(bool paused);
     void BroadcastApplicationFocus(bool focused);
 
+    // Frame hooks run in the order they were added. A hook may add or remove hooks, itself
+    // included; one added during a walk runs from the next walk on. An exception a hook throws
+    // is logged as an error and the frame carries on.
     int AddFrameHook(FramePhase phase, std::function<void()> hook);
     void RemoveFrameHook(int id);
 
@@ -94,6 +97,7 @@ public:
 
 private:
     void runHooks(FramePhase phase);
+    static const char* phaseName(FramePhase phase);
     void collectLive(std::vector<Component*>& out);
     template <class Fn>
     void forEachLive(Fn&& fn);
@@ -112,9 +116,11 @@ private:
     struct Hook {
         int id;
         FramePhase phase;
-        std::function<void()> fn;
+        std::shared_ptr<std::function<void()>> fn;
+        bool removed;  // removed during a walk; erased after it
     };
     std::vector<Hook> hooks_;
+    int hookWalks_ = 0;
     int nextHookId_ = 0;
 
     std::vector<Component*> frameComponents_;  // reused every frame

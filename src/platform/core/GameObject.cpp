@@ -47,14 +47,16 @@ void GameObject::propagateActive() {
     const bool now = activeSelf_ && parentActive() && !dying_;
     if (now != activeInHierarchy_) {
         activeInHierarchy_ = now;
-        // Index loops: a hook may add components or children while we walk.
-        for (size_t i = 0; i < components_.size(); ++i) {
-            Component* c = components_[i].get();
-            c->refreshLive();
-            if (!now) c->StopAllCoroutines();
-        }
+        // Hooks may add or destroy components and children (siblings too) while we walk.
+        for (auto& handle : HandlesOf(components_))
+            if (Component* c = handle.getOrNull()) {
+                c->refreshLive();
+                if (!now) c->StopAllCoroutines();
+            }
     }
-    for (size_t i = 0; i < children_.size(); ++i) children_[i]->propagateActive();
+    if (children_.empty()) return;
+    for (auto& handle : HandlesOf(children_))
+        if (GameObject* child = handle.getOrNull()) child->propagateActive();
 }
 
 void GameObject::updateActiveFlags() {
@@ -63,8 +65,10 @@ void GameObject::updateActiveFlags() {
 }
 
 void GameObject::wakeComponentsRecursive() {
-    for (size_t i = 0; i < components_.size(); ++i) components_[i]->refreshLive();
-    for (size_t i = 0; i < children_.size(); ++i) children_[i]->wakeComponentsRecursive();
+    for (auto& handle : HandlesOf(components_))
+        if (Component* c = handle.getOrNull()) c->refreshLive();
+    for (auto& handle : HandlesOf(children_))
+        if (GameObject* child = handle.getOrNull()) child->wakeComponentsRecursive();
 }
 
 int GameObject::siblingIndex() const {
@@ -146,8 +150,11 @@ void GameObject::destroyHooks() {
 }
 
 void GameObject::destroyComponentsRecursive() {
-    for (size_t i = 0; i < components_.size(); ++i) components_[i]->destroyNow();
-    for (size_t i = 0; i < children_.size(); ++i) children_[i]->destroyComponentsRecursive();
+    // OnDestroy may destroy siblings or add objects: walk handles.
+    for (auto& handle : HandlesOf(components_))
+        if (Component* c = handle.getOrNull()) c->destroyNow();
+    for (auto& handle : HandlesOf(children_))
+        if (GameObject* child = handle.getOrNull()) child->destroyComponentsRecursive();
     markDestroyed();
 }
 

@@ -14,6 +14,7 @@ struct LogState {
     std::FILE* file = nullptr;
     bool toStderr = true;
     std::vector<std::string> lines;  // the in-memory record
+    std::vector<LogLevel> levels;    // the level of each recorded line
     int dropped = 0;                 // lines that fell off the front of the record
 };
 
@@ -59,9 +60,11 @@ void Log::Write(LogLevel level, const std::string& message) {
     }
     if (s.lines.size() >= kRecordLimit) {
         s.lines.erase(s.lines.begin(), s.lines.begin() + kRecordLimit / 2);
+        s.levels.erase(s.levels.begin(), s.levels.begin() + kRecordLimit / 2);
         s.dropped += static_cast<int>(kRecordLimit / 2);
     }
     s.lines.push_back(message);
+    s.levels.push_back(level);
 }
 
 bool Log::OpenFile(const std::string& path) {
@@ -86,6 +89,15 @@ std::vector<std::string> Log::Lines() {
     return s.lines;
 }
 
+std::vector<std::string> Log::PrintedLines() {
+    LogState& s = state();
+    std::lock_guard lock(s.mutex);
+    std::vector<std::string> out;
+    out.reserve(s.lines.size());
+    for (size_t i = 0; i < s.lines.size(); ++i) out.push_back(std::string(levelName(s.levels[i])) + ": " + s.lines[i]);
+    return out;
+}
+
 int Log::LineCount() {
     LogState& s = state();
     std::lock_guard lock(s.mutex);
@@ -104,6 +116,7 @@ void Log::ClearRecord() {
     LogState& s = state();
     std::lock_guard lock(s.mutex);
     s.lines.clear();
+    s.levels.clear();
     s.dropped = 0;
 }
 

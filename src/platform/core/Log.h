@@ -24,6 +24,8 @@ public:
 
     // Lines written so far (message text only), and their count.
     static std::vector<std::string> Lines();
+    // The same lines as printed, with their level: "error: ...", "warning: ...", "debug: ...".
+    static std::vector<std::string> PrintedLines();
     static int LineCount();
     static bool Contains(const std::string& text);
     static void ClearRecord();

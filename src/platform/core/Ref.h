@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "platform/core/Object.h"
 
@@ -43,5 +44,15 @@ private:
     T* target_ = nullptr;
     std::shared_ptr<LifeState> life_;
 };
+
+// Handles to every element of an owning list, for walks whose hooks may change the list: an
+// element erased meanwhile tests false and is skipped; one added meanwhile is not visited.
+template <class T>
+std::vector<Ref<T>> HandlesOf(const std::vector<std::unique_ptr<T>>& list) {
+    std::vector<Ref<T>> handles;
+    handles.reserve(list.size());
+    for (auto& element : list) handles.emplace_back(element.get());
+    return handles;
+}
 
 }  // namespace engine

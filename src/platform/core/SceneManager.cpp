@@ -121,7 +121,8 @@ void SceneManager::ProcessPendingLoads() {
 }
 
 void SceneManager::unloadScene(std::unique_ptr<Scene> scene) {
-    for (size_t i = 0; i < scene->roots_.size(); ++i) scene->roots_[i]->destroyHooks();
+    for (auto& root : HandlesOf(scene->roots_))
+        if (GameObject* object = root.getOrNull()) object->destroyHooks();
     scene->loaded_ = false;
     sceneUnloaded.Invoke(*scene);
     scene.reset();
@@ -144,7 +145,10 @@ void SceneManager::loadNow(int buildIndex) {
     // The whole scene exists now: wake it, object by object in hierarchy order.
     scene->loaded_ = true;
     for (auto& root : scene->roots_) root->updateActiveFlags();
-    for (size_t i = 0; i < scene->roots_.size(); ++i) scene->roots_[i]->wakeComponentsRecursive();
+    // Waking hooks may move a root away (DontDestroyOnLoad) or destroy one: walk handles taken
+    // before the first hook runs. Roots created by a hook wake as they are created.
+    for (auto& root : HandlesOf(scene->roots_))
+        if (GameObject* object = root.getOrNull()) object->wakeComponentsRecursive();
     loading_ = false;
     sceneLoaded.Invoke(*scene);
 }
@@ -157,7 +161,8 @@ void SceneManager::UnloadAll() {
     for (auto& scene : old) unloadScene(std::move(scene));
     active_ = nullptr;
     auto keep = std::move(keep_);
-    for (size_t i = 0; i < keep->roots_.size(); ++i) keep->roots_[i]->destroyHooks();
+    for (auto& root : HandlesOf(keep->roots_))
+        if (GameObject* object = root.getOrNull()) object->destroyHooks();
     keep.reset();
     keep_ = std::make_unique<Scene>("DontDestroyOnLoad", -1);
     keep_->loaded_ = true;

@@ -2,6 +2,9 @@
 // Background work: a worker pool, and a queue of continuations that the main thread runs at a
 // fixed point of the frame. In deterministic mode (headless runs) the frame waits at its end
 // for the work it started, so results never depend on the machine's speed.
+// Shutdown (also from the destructor) joins the workers; work that had not started by then, and
+// continuations that never ran, are dropped, and their onDropped runs instead on the thread
+// that shuts down. Work handed over after Shutdown is dropped at once.
 
 #include <atomic>
 #include <condition_variable>
@@ -34,8 +37,9 @@ public:
     TaskRunner& operator=(const TaskRunner&) = delete;
 
     // Runs work on a worker; then onDone (or onError with what it threw) on the main thread.
+    // onDropped runs instead of all three when the runner shuts down first (see above).
     void Run(std::function<void()> work, std::function<void()> onDone = {},
-             std::function<void(std::exception_ptr)> onError = {});
+             std::function<void(std::exception_ptr)> onError = {}, std::function<void()> onDropped = {});
     // Queues a function for the main thread (any thread may call it).
     void PostToMainThread(std::function<void()> fn);
 
@@ -45,18 +49,27 @@ public:
     void WaitIdle();
     bool deterministic() const { return deterministic_; }
     int pendingJobs() const;
+    // Stops taking work, drops what has not started, joins the workers, then runs the dropped
+    // work's onDropped handlers. Idempotent.
+    void Shutdown();
 
 private:
+    struct Item {
+        std::function<void()> run;
+        std::function<void()> dropped;
+    };
     void workerLoop();
+    void post(std::function<void()> fn, std::function<void()> dropped);
 
     bool deterministic_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable idle_;
-    std::deque<std::function<void()>> jobs_;
-    std::vector<std::function<void()>> mainQueue_;
+    std::deque<Item> jobs_;
+    std::vector<Item> mainQueue_;
     int running_ = 0;
     bool stopping_ = false;
+    bool joined_ = false;
     std::vector<std::thread> workers_;
 };
 

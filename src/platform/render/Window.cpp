@@ -2,7 +2,11 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <string>
+
 #include "platform/render/RenderLog.h"
+#include "platform/render/WindowGeometry.h"
 
 namespace engine {
 
@@ -45,14 +49,62 @@ void Window::updateScale() {
     translator_.SetSizes(w, h, renderer_->width(), renderer_->height());
 }
 
+namespace {
+// How long a window manager may take to give the window the display's size.
+constexpr Uint64 kFullscreenAnswerMs = 400;
+}  // namespace
+
 void Window::SetFullscreen(bool on) {
     if (on == fullscreen_) return;
+    if (!on && borderless_) {
+        leaveBorderless();
+        fullscreen_ = false;
+        updateScale();
+        return;
+    }
+    if (on) {
+        SDL_GetWindowPosition(window_, &windowedRect_.x, &windowedRect_.y);
+        SDL_GetWindowSize(window_, &windowedRect_.w, &windowedRect_.h);
+    }
     if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
         renderlog::Error(std::string("full screen: ") + SDL_GetError());
         return;
     }
     fullscreen_ = on;
+    fullscreenAskedAt_ = on ? std::max<Uint64>(1, SDL_GetTicks64()) : 0;
     updateScale();
+}
+
+void Window::checkFullscreenTaken() {
+    if (!fullscreenAskedAt_ || SDL_GetTicks64() - fullscreenAskedAt_ < kFullscreenAnswerMs) return;
+    fullscreenAskedAt_ = 0;
+    int believedW = 0, believedH = 0, realW = 0, realH = 0;
+    SDL_GetWindowSize(window_, &believedW, &believedH);
+    if (!QueryRealWindowSize(window_, realW, realH)) return;  // nothing to compare with: trust SDL
+    if (realW == believedW && realH == believedH) return;
+    renderlog::Debug("full screen was not granted (" + std::to_string(realW) + "x" + std::to_string(realH) +
+                     "): a borderless window covers the display instead");
+    coverDisplayBorderless();
+}
+
+void Window::coverDisplayBorderless() {
+    SDL_Rect display{0, 0, 0, 0};
+    if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &display) != 0) return;
+    SDL_SetWindowFullscreen(window_, 0);
+    SDL_SetWindowBordered(window_, SDL_FALSE);
+    SDL_SetWindowPosition(window_, display.x, display.y);
+    SDL_SetWindowSize(window_, display.w, display.h);
+    borderless_ = true;
+    updateScale();
+}
+
+void Window::leaveBorderless() {
+    borderless_ = false;
+    SDL_SetWindowBordered(window_, SDL_TRUE);
+    if (windowedRect_.w > 0 && windowedRect_.h > 0) {
+        SDL_SetWindowSize(window_, windowedRect_.w, windowedRect_.h);
+        SDL_SetWindowPosition(window_, windowedRect_.x, windowedRect_.y);
+    }
 }
 
 WindowEvents Window::PumpEvents(WindowEventSink& sink) {
@@ -68,6 +120,7 @@ WindowEvents Window::PumpEvents(WindowEventSink& sink) {
         if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) updateScale();
         if (event.type == SDL_RENDER_DEVICE_RESET) renderer_->DropTextures();
     }
+    checkFullscreenTaken();
     events.width = renderer_->width();
     events.height = renderer_->height();
     events.resized = events.width != oldWidth || events.height != oldHeight;

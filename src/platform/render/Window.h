@@ -18,6 +18,9 @@
 #include "platform/render/Renderer.h"
 #include "platform/render/WindowEventTranslator.h"
 
+#include <SDL_stdinc.h>
+#include <SDL_rect.h>
+
 struct SDL_Window;
 
 namespace engine {
@@ -52,6 +55,9 @@ public:
         return PumpEvents(feed);
     }
 
+    // Full screen is asked of the window manager. Where none answers (a bare X server) the
+    // request is undone after a moment and a borderless window covering the display stands in
+    // for it, so the picture always matches the window's real size.
     void SetFullscreen(bool on);
     bool fullscreen() const { return fullscreen_; }
     SDL_Window* sdlWindow() { return window_; }
@@ -69,12 +75,19 @@ private:
 
     Window() = default;
     void updateScale();
+    // After a full-screen request: whether the window really got the display's size.
+    void checkFullscreenTaken();
+    void coverDisplayBorderless();
+    void leaveBorderless();
 
     SDL_Window* window_ = nullptr;
     std::unique_ptr<Renderer> renderer_;
     WindowEventTranslator translator_;
     bool fullscreen_ = false;
     bool ownsVideo_ = false;
+    Uint64 fullscreenAskedAt_ = 0;  // SDL ticks of a request not yet checked; 0 = none
+    bool borderless_ = false;       // standing in for full screen
+    SDL_Rect windowedRect_{0, 0, 0, 0};
 };
 
 }  // namespace engine

@@ -16,8 +16,14 @@ float Canvas::ScaleFor(Vector2 screen, Vector2 reference, float match) {
     return std::exp2(logW + (logH - logW) * t);
 }
 
+float Canvas::ShrinkScaleFor(Vector2 screen, Vector2 reference) {
+    if (reference.x <= 0 || reference.y <= 0 || screen.x <= 0 || screen.y <= 0) return 1.0f;
+    return std::min(screen.x / reference.x, screen.y / reference.y);
+}
+
 float Canvas::scaleFactor() const {
     const Vector2 screen{static_cast<float>(Screen::width()), static_cast<float>(Screen::height())};
+    if (screenMatchMode == ScreenMatchMode::Shrink) return ShrinkScaleFor(screen, referenceResolution);
     return ScaleFor(screen, referenceResolution, matchWidthOrHeight);
 }
 
@@ -29,6 +35,7 @@ Vector2 Canvas::size() const {
 void Canvas::Describe(nlohmann::json& out) const {
     const Vector2 sz = size();
     out["scaleFactor"] = scaleFactor();
+    out["screenMatchMode"] = screenMatchMode == ScreenMatchMode::Shrink ? "Shrink" : "MatchWidthOrHeight";
     out["size"] = {sz.x, sz.y};
     out["sortingOrder"] = sortingOrder;
 }

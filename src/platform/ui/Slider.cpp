@@ -75,6 +75,17 @@ bool Slider::reversed() const {
     return direction_ == Direction::RightToLeft || direction_ == Direction::TopToBottom;
 }
 
+void Slider::SetFillOrigin(float value) {
+    hasFillOrigin_ = true;
+    fillOrigin_ = value;
+    UpdateVisuals();
+}
+
+void Slider::ClearFillOrigin() {
+    hasFillOrigin_ = false;
+    UpdateVisuals();
+}
+
 void Slider::UpdateVisuals() {
     const float n = normalizedValue();
     const int ax = axis();
@@ -83,6 +94,12 @@ void Slider::UpdateVisuals() {
         Vector2 aMin{0, 0}, aMax{1, 1};
         if (image && image->fillMethod != FillMethod::None) {
             image->fillAmount = n;  // a filled image shows the value by itself
+        } else if (hasFillOrigin_) {
+            const float o = max_ == min_ ? 0 : std::clamp((fillOrigin_ - min_) / (max_ - min_), 0.0f, 1.0f);
+            const float from = reversed() ? 1 - o : o;
+            const float to = reversed() ? 1 - n : n;
+            at(aMin, ax) = std::min(from, to);
+            at(aMax, ax) = std::max(from, to);
         } else if (reversed()) {
             at(aMin, ax) = 1 - n;
         } else {
@@ -156,6 +173,7 @@ void Slider::Describe(nlohmann::json& out) const {
     out["min"] = min_;
     out["max"] = max_;
     out["wholeNumbers"] = wholeNumbers_;
+    if (hasFillOrigin_) out["fillOrigin"] = fillOrigin_;
 }
 
 }  // namespace engine

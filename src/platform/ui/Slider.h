@@ -46,6 +46,12 @@ public:
     Direction direction() const { return direction_; }
     void SetDirection(Direction direction);
 
+    // A two-sided slider fills from this value to the current one (a tempo or filter control
+    // whose neutral point is in the middle), instead of from the start of the track.
+    void SetFillOrigin(float value);
+    void ClearFillOrigin();
+    bool hasFillOrigin() const { return hasFillOrigin_; }
+
     // Places the fill and the handle for the current value (after changing them in code).
     void UpdateVisuals();
 
@@ -73,6 +79,8 @@ private:
     float value_ = 0;
     bool wholeNumbers_ = false;
     Direction direction_ = Direction::LeftToRight;
+    bool hasFillOrigin_ = false;
+    float fillOrigin_ = 0;
     Vector2 grabOffset_{0, 0};  // in the track's space
 };
 

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 #include "AudioTestSupport.h"
 
@@ -12,7 +15,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path TempPath(const std::string& name) { return fs::temp_directory_path() / ("qdj_audio_" + name); }
+// Per process: other checkouts may run the same suite at the same time.
+fs::path TempPath(const std::string& name) {
+    return fs::temp_directory_path() / ("qdj_audio_" + std::to_string(getpid()) + "_" + name);
+}
 
 // Writes one second of a 1 kHz stereo sine in the given format.
 void WriteSine(const fs::path& path, int format, int rate) {
@@ -87,5 +93,65 @@ TEST(AudioClip, FromSamplesRejectsMalformedBuffers) {
     EXPECT_EQ(ok->samples(), 2);
     EXPECT_DOUBLE_EQ(ok->length(), 2.0 / 24000);
 }
+
+TEST(AudioClip, SamplesThatAreNotNumbersBecomeSilence) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    AudioClipPtr clip = AudioClip::FromSamples("x", 1, 48000, {0.5f, nan, inf, -inf, 1e-40f, -0.25f});
+    ASSERT_NE(clip, nullptr);
+    const std::vector<float> expected{0.5f, 0, 0, 0, 0, -0.25f};
+    EXPECT_EQ(std::vector<float>(clip->data(), clip->data() + 6), expected);
+
+    // The same through a float WAV file, which can hold them.
+    const fs::path path = TempPath("nan.wav");
+    SF_INFO info{};
+    info.samplerate = 48000;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(f, nullptr);
+    const float samples[6] = {0.5f, nan, inf, -inf, 1e-40f, -0.25f};
+    sf_writef_float(f, samples, 6);
+    sf_close(f);
+    clip = AudioClip::LoadFile(path.string(), "x", 0);
+    ASSERT_NE(clip, nullptr);
+    EXPECT_EQ(std::vector<float>(clip->data(), clip->data() + 6), expected);
+    fs::remove(path);
+}
+
+// Headers that claim what no loop can be are refused with a message, not a failed allocation.
+struct AbsurdCase {
+    const char* name;
+    int rate;
+    int frames;
+    const char* says;
+};
+
+class AbsurdFiles : public ::testing::TestWithParam<AbsurdCase> {};
+
+TEST_P(AbsurdFiles, AreRefusedWithAMessageNamingTheFile) {
+    const AbsurdCase& c = GetParam();
+    const fs::path path = TempPath(std::string(c.name) + ".wav");
+    SF_INFO info{};
+    info.samplerate = c.rate;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
+    const std::vector<short> silence(static_cast<size_t>(c.frames), 0);
+    sf_writef_short(f, silence.data(), c.frames);
+    sf_close(f);
+    std::string error;
+    EXPECT_EQ(AudioClip::LoadFile(path.string(), "x", 48000, &error), nullptr);
+    EXPECT_NE(error.find(path.string()), std::string::npos) << error;
+    EXPECT_NE(error.find(c.says), std::string::npos) << error;
+    fs::remove(path);
+}
+
+INSTANTIATE_TEST_SUITE_P(Headers, AbsurdFiles,
+                         ::testing::Values(AbsurdCase{"OneHertz", 1, 1000, "sample rate of 1 Hz"},
+                                           AbsurdCase{"TenMegahertz", 10000000, 1000, "sample rate of 10000000 Hz"},
+                                           AbsurdCase{"ElevenMinutes", 1000, 660000, "660 s"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -190,4 +190,41 @@ TEST(AudioRealtime, SdlDeviceThreadRunsAlongsideMainThreadChanges) {
     for (auto& s : scene.sources) (void)s->isPlaying();
 }
 
+// What a frame asks of several sources happens at one block boundary, even when the device's
+// thread renders blocks between the calls: two loops started in one frame stay in step.
+TEST(AudioRealtime, CommandsOfOneFrameReachTheDeviceThreadTogether) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    AudioConfig config;
+    config.device = AudioDeviceKind::Sdl;
+    config.blockSize = 256;
+    if (!AudioSystem::Instance().Start(config)) GTEST_SKIP() << "no SDL dummy audio driver";
+    const AudioClipPtr clip = audiotest::SineClip(220.0, 4.0, 0.1f);
+    AudioSource first, second;
+    for (AudioSource* s : {&first, &second}) {
+        s->setClip(clip);
+        s->setLoop(true);
+    }
+    AudioSystem::Instance().Update(0.004);
+    first.Play();
+    // Several blocks render meanwhile (a block is 5.3 ms).
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(first.time(), 0.0f) << "nothing reaches the device before the frame ends";
+    second.Play();
+    AudioSystem::Instance().Update(0.004);
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    AudioSystem::Instance().Update(0.004);
+    // Both times from the same block: read again if one was published in between.
+    float a = 0, b = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const int64_t before = AudioSystem::Instance().framesRendered();
+        a = first.time();
+        b = second.time();
+        if (AudioSystem::Instance().framesRendered() == before) break;
+    }
+    AudioSystem::Instance().Stop();
+    unsetenv("SDL_AUDIODRIVER");
+    EXPECT_GT(a, 0.0f);
+    EXPECT_EQ(a, b);
+}
+
 }  // namespace

@@ -316,4 +316,31 @@ TEST_F(SourceTest, ARetiredClipIsFreedOnlyAfterTheAudioThreadLetsGo) {
     EXPECT_TRUE(watch.expired());
 }
 
+// Stop leaves the old play head fading out over the clip for a few milliseconds; a new clip in
+// that window must not free the old one under it (blocks shorter than the fade show it).
+TEST_F(SourceTest, AClipStaysAliveWhileTheStoppedPlayHeadFadesOut) {
+    StopAudio();
+    StartAudio(64);
+    AudioSource source;
+    std::weak_ptr<const AudioClip> watch;
+    {
+        AudioClipPtr clip = audiotest::ConstantClip(kRate, 0.1f);
+        watch = clip;
+        source.setClip(clip);
+        source.setLoop(true);
+        source.Play();
+        RenderFrames(512);
+    }
+    source.Stop();
+    source.setClip(audiotest::ConstantClip(kRate, 0.2f));
+    const size_t start = capture.left.size();
+    RenderFrames(64);
+    EXPECT_FALSE(watch.expired()) << "the stopped play head still fades out over it";
+    RenderFrames(ClipReader::kDeclickFrames);
+    AudioSystem::Instance().Update(0);
+    EXPECT_TRUE(watch.expired());
+    EXPECT_GT(capture.left[start], 0.05f);
+    EXPECT_EQ(capture.left.back(), 0.0f);
+}
+
 }  // namespace

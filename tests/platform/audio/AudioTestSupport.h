@@ -8,6 +8,7 @@
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioFilterTap.h"
 #include "platform/audio/AudioListener.h"
+#include "platform/audio/AudioMixer.h"
 #include "platform/audio/AudioSystem.h"
 
 namespace audiotest {
@@ -96,11 +97,7 @@ public:
     // A mixer group with every parameter at its default.
     engine::AudioMixer* Mixer(const std::string& name) {
         engine::AudioMixer* m = engine::AudioSystem::Instance().CreateMixer(name);
-        m->SetFloat("Tempo", 1);
-        m->SetFloat("Pitch", 1);
-        m->SetFloat("HS", 10);
-        m->SetFloat("LS", 22000);
-        m->SetFloat("Reverb", -10000);
+        m->ResetToDefaults();
         return m;
     }
     void Advance(double seconds) { engine::AudioSystem::Instance().AdvanceHeadless(seconds); }

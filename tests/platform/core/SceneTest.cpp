@@ -86,6 +86,28 @@ TEST(Scenes, DontDestroyOnLoadKeepsObjectsAcrossLoads) {
     EXPECT_EQ(engine.scenes().loadedScenes().back()->name(), "DontDestroyOnLoad");
 }
 
+TEST(Scenes, KeepingAnObjectFromAwakeStillWakesTheNextRoot) {
+    // The singleton idiom: a root keeps itself while the scene wakes; the root after it must
+    // still get every hook.
+    struct Singleton : Component {
+        ENGINE_COMPONENT(Singleton)
+    protected:
+        void Awake() override { Engine::Current().scenes().DontDestroyOnLoad(gameObject()); }
+    };
+    Journal journal;
+    Engine engine;
+    engine.scenes().SetBuildList({{"S",
+                                   [&journal](Scene& s) {
+                                       s.CreateObject("single").AddComponent<Singleton>();
+                                       s.CreateObject("next").AddComponent<HookRecorder>(journal, "N");
+                                   },
+                                   {}}});
+    engine.scenes().LoadScene(0);
+    engine.RunFrame(0.016);
+    EXPECT_EQ(journal, (Journal{"N.Awake", "N.OnEnable", "N.Start", "N.Update", "N.LateUpdate"}));
+    EXPECT_NE(engine.scenes().dontDestroyOnLoadScene().Find("single"), nullptr);
+}
+
 TEST(Scenes, FindObjectOfTypeSkipsInactiveObjects) {
     Engine engine;
     auto& a = GameObject::Create("a");

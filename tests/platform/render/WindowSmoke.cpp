@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "platform/render/Window.h"
+#include "platform/render/WindowGeometry.h"
 
 namespace {
 
@@ -72,9 +73,24 @@ int main() {
         renderer.EndFrame();
     }
     if (!quit) return fail("the quit request didn't arrive");
+    // Full screen on a display without a window manager: nothing grants the request, and the
+    // window must still end up covering the display, with the picture at the window's real size.
     window->SetFullscreen(true);
-    window->PumpEvents(input);
+    for (int i = 0; i < 60; ++i) {
+        window->PumpEvents(input);
+        SDL_Delay(10);
+    }
+    int w = 0, h = 0;
+    SDL_Rect display{};
+    // What the X server says, not what SDL believes: SDL takes the size it asked for at once.
+    if (!engine::QueryRealWindowSize(window->sdlWindow(), w, h)) SDL_GetWindowSize(window->sdlWindow(), &w, &h);
+    SDL_GetDisplayBounds(0, &display);
+    if (w != display.w || h != display.h) return fail("full screen does not cover the display");
+    if (window->pixelWidth() < display.w || window->pixelHeight() < display.h) return fail("full-screen picture size");
     window->SetFullscreen(false);
+    window->PumpEvents(input);
+    SDL_GetWindowSize(window->sdlWindow(), &w, &h);
+    if (w != options.width || h != options.height) return fail("leaving full screen keeps the display's size");
     window.reset();
     SDL_Quit();
     std::printf("window smoke test passed\n");

@@ -258,6 +258,35 @@ TEST(Slider, VerticalSliderFollowsYAndInertSliderIgnoresDrags) {
     EXPECT_NEAR(s.value(), 0.75f, 1e-4f);
 }
 
+// A two-sided slider fills between its neutral point and the value, on either side and in
+// either direction; without an origin it fills from the start.
+TEST(Slider, TwoSidedFillSpansFromItsOriginToTheValue) {
+    struct Case {
+        Slider::Direction direction;
+        float value;
+        float anchorMin, anchorMax;  // along the slider's axis
+    };
+    const Case cases[] = {
+        {Slider::Direction::BottomToTop, 0.5f, 0.5f, 0.5f},  {Slider::Direction::BottomToTop, 0.8f, 0.5f, 0.8f},
+        {Slider::Direction::BottomToTop, 0.1f, 0.1f, 0.5f},  {Slider::Direction::TopToBottom, 0.8f, 0.2f, 0.5f},
+        {Slider::Direction::LeftToRight, 0.25f, 0.25f, 0.5f},
+    };
+    for (const Case& c : cases) {
+        UiFixture f;
+        SliderLook look;
+        look.direction = c.direction;
+        Slider& s = UiFactory::CreateSlider(f.root(), "S", {0, 0}, {40, 400}, look);
+        s.SetFillOrigin(0.5f);
+        s.SetValue(c.value);
+        const int axis = c.direction == Slider::Direction::LeftToRight ? 0 : 1;
+        const RectTransform& fill = *s.fillRect;
+        EXPECT_NEAR(axis ? fill.anchorMin.y : fill.anchorMin.x, c.anchorMin, 1e-5f) << c.value;
+        EXPECT_NEAR(axis ? fill.anchorMax.y : fill.anchorMax.x, c.anchorMax, 1e-5f) << c.value;
+        s.ClearFillOrigin();
+        EXPECT_EQ(axis ? fill.anchorMin.y : fill.anchorMin.x, c.direction == Slider::Direction::TopToBottom ? 1 - c.value : 0);
+    }
+}
+
 // --- scroll views ----------------------------------------------------------------------------
 
 struct ScrollScene {

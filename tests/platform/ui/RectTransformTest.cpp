@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "UiFixture.h"
 
@@ -128,3 +130,24 @@ TEST(RectTransform, OutsideACanvasIsPlacedInPixels) {
 }
 
 }  // namespace
+
+// Shrink mode: the whole reference rectangle stays on screen on every shape, touching two sides.
+TEST(CanvasShrink, KeepsTheWholeReferenceLayoutOnEveryScreenShape) {
+    const ScreenCase screens[] = {{1920, 1080}, {1280, 720}, {1024, 768}, {2560, 1080}, {1080, 1920}, {800, 800}};
+    for (const ScreenCase& c : screens) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        UiFixture f(uitest::Config(c.width, c.height));
+        f.canvas->screenMatchMode = Canvas::ScreenMatchMode::Shrink;
+        const float s = f.canvas->scaleFactor();
+        EXPECT_NEAR(s, std::min(c.width / 1920.0f, c.height / 1080.0f), 1e-6f);
+
+        RectTransform& layoutArea = UiFactory::CreateRect(f.root(), "Layout", {0, 0}, {1920, 1080});
+        const ScreenRect r = layoutArea.screenRect();
+        EXPECT_GE(r.x, -1e-3f);
+        EXPECT_GE(r.y, -1e-3f);
+        EXPECT_LE(r.xMax(), c.width + 1e-3f);
+        EXPECT_LE(r.yMax(), c.height + 1e-3f);
+        // It fills one axis exactly: nothing is scaled smaller than it has to be.
+        EXPECT_TRUE(std::abs(r.width - c.width) < 1e-2f || std::abs(r.height - c.height) < 1e-2f);
+    }
+}

@@ -1,0 +1,70 @@
+#include "decks/SliderReadout.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+#include "platform/ui/Slider.h"
+#include "platform/ui/Text.h"
+
+namespace {
+
+std::string printf1(const char* format, double value) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, format, value);
+    return buffer;
+}
+
+// "850", "4.2k", "12k": a cut-off as it reads on a mixer.
+std::string hertz(double hz) {
+    if (hz < 1000) return printf1("%.0f", hz);
+    if (hz < 10000) return printf1("%.1fk", hz / 1000);
+    return printf1("%.0fk", hz / 1000);
+}
+
+// A signed whole number that never reads "-0".
+std::string signedWhole(double value) {
+    const long rounded = std::lround(value);
+    if (rounded == 0) return "0";
+    return (rounded > 0 ? "+" : "") + std::to_string(rounded);
+}
+
+}  // namespace
+
+std::string SliderReadout::Format(Kind kind, float value) {
+    if (!std::isfinite(value)) return "";
+    switch (kind) {
+        case Kind::Tempo:  // the mixer's speed factor is value + 0.5
+            return signedWhole((value - 0.5) * 100.0) + "%";
+        case Kind::Pitch: {  // the key factor is value + 0.5, shown in semitones
+            const double semitones = 12.0 * std::log2(std::max(1e-6, double(value) + 0.5));
+            const double shown = std::round(semitones * 10.0) / 10.0;
+            if (shown == 0) return "0 st";
+            return printf1(shown > 0 ? "+%.1f st" : "%.1f st", shown);
+        }
+        case Kind::Reverb:
+            return printf1("%.0f%%", std::round(std::clamp(double(value), 0.0, 1.0) * 100.0));
+        case Kind::Filter:  // left of centre lowers the low-pass, right of it raises the high-pass
+            if (std::fabs(value) < 0.005f) return "OFF";
+            if (value < 0) return "LP " + hertz(22000.0 - std::fabs(value) * 21000.0);
+            return "HP " + hertz(value * 3000.0 + 10.0);
+    }
+    return "";
+}
+
+void SliderReadout::Start() {
+    if (!slider) return;
+    slider->onValueChanged.Add(*this, [this](float v) { show(v); });
+    show(slider->value());
+}
+
+void SliderReadout::show(float value) {
+    if (label) label->text = Format(kind, value);
+}
+
+void SliderReadout::Describe(nlohmann::json& out) const {
+    static const char* names[] = {"Tempo", "Pitch", "Reverb", "Filter"};
+    out["kind"] = names[static_cast<int>(kind)];
+    out["text"] = label ? label->text : "";
+}

@@ -1,0 +1,51 @@
+#pragma once
+// Small numeric helpers shared by the audio stages (audio thread; no allocation).
+//
+// Denormals: x86 builds flush them in hardware while rendering, but ARM and WebAssembly builds
+// have no flush mode, and a recursive filter decaying into the denormal range can cost a
+// hundred times its normal price there. The stages therefore keep their state out of that
+// range themselves, with FlushTiny on recursive values or a tiny constant offset.
+//
+// Non-finite values: one NaN or infinity inside a recursive stage stays there for good, so
+// every stage with a memory checks what enters it (AllFinite, ReplaceNonFinite) and clears
+// itself when its state is no longer finite.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+namespace engine {
+
+// Far below anything audible (-600 dB), far above the denormal range (below 1.2e-38).
+constexpr float kTinyLevel = 1e-30f;
+
+inline float FlushTiny(float x) { return std::fabs(x) < kTinyLevel ? 0.0f : x; }
+
+// True when every value is a finite number. Looks at the exponent bits only (all ones for NaN
+// and infinities), as an integer reduction that vectorises.
+inline bool AllFinite(const float* x, int count) {
+    constexpr uint32_t kExponent = 0x7f800000u;
+    uint32_t highest = 0;
+    for (int i = 0; i < count; ++i) {
+        uint32_t bits;
+        std::memcpy(&bits, x + i, sizeof bits);
+        highest = std::max(highest, bits & kExponent);
+    }
+    return highest != kExponent;
+}
+
+// Replaces NaN and infinities by 0; returns true when there were any.
+inline bool ReplaceNonFinite(float* x, int count) {
+    if (AllFinite(x, count)) return false;
+    for (int i = 0; i < count; ++i)
+        if (!std::isfinite(x[i])) x[i] = 0.0f;
+    return true;
+}
+
+// The share of the way a first-order glide with the given time constant covers in `frames`.
+inline float GlideCoefficient(int frames, float timeConstantSeconds, int sampleRate) {
+    return 1.0f - std::exp(-static_cast<float>(frames) / (timeConstantSeconds * static_cast<float>(sampleRate)));
+}
+
+}  // namespace engine

@@ -1,0 +1,11 @@
+#include "scenes/play/MenuButton.h"
+
+#include "platform/ui/Button.h"
+#include "scenes/LayoutKit.h"
+#include "ui/PlayScreenManager.h"
+
+void BuildMenuButton(engine::GameObject& canvas) {
+    engine::Button& button = layout::Button(canvas, "MenuButton", "btn_menu", {-880, 490}, {100, 100});
+    auto& manager = button.gameObject().AddComponent<PlayScreenManager>();
+    button.onClick.Add(manager, [&manager] { manager.BackToMenu(); });
+}

@@ -1,0 +1,3 @@
+#include "ui/SceneChangeReport.h"
+
+void ReportSceneChange() {}

@@ -1,0 +1,5 @@
+#include "ui/UniqueDontDestroyGameObject.h"
+
+#include "ui/GameObjectExtensions.h"
+
+void UniqueDontDestroyGameObject::Awake() { GameObjectExtensions::DontDestroyOnLoad(gameObject(), true); }

@@ -1,0 +1,6 @@
+#pragma once
+// A point or direction in three dimensions (the interface works in the x/y plane; z is kept).
+
+struct Vector3 {
+    float x = 0, y = 0, z = 0;
+};

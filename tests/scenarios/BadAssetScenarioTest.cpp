@@ -1,0 +1,88 @@
+// A broken loop file among the program's assets: it costs that clip only, with one clear line.
+#include <gtest/gtest.h>
+
+#include <sndfile.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <vector>
+
+#include "app/ProgramRunner.h"
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+const fs::path kSourceAssets = QDJ_SOURCE_ASSETS;
+const fs::path kGeneratedAudio = fs::path(QDJ_GENERATED_ASSETS) / "audio";
+
+// An assets folder like the real one whose `broken` clip is a 4-second loop's worth of frames
+// (192000) in a WAV that claims `rate` Hz.
+std::string AssetsWithBrokenClip(const std::string& folder, const std::string& broken, int rate) {
+    const fs::path assets = fs::path(folder) / "assets";
+    fs::create_directories(assets / "audio");
+    for (const auto& entry : fs::directory_iterator(kSourceAssets))
+        fs::create_symlink(entry.path(), assets / entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(kGeneratedAudio))
+        if (entry.path().stem() != broken) fs::create_symlink(entry.path(), assets / "audio" / entry.path().filename());
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = 2;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* file = sf_open((assets / "audio" / (broken + ".wav")).c_str(), SFM_WRITE, &info);
+    EXPECT_NE(file, nullptr) << sf_strerror(nullptr);
+    const std::vector<short> frames(2 * 192000, 1000);
+    sf_writef_short(file, frames.data(), 192000);
+    sf_close(file);
+    return assets.string();
+}
+
+const json& component(const json& dump, const std::string& path, const std::string& type) {
+    for (const auto& o : dump["objects"])
+        if (o["path"] == path) return o["components"][type];
+    static const json none;
+    ADD_FAILURE() << "no object " << path;
+    return none;
+}
+
+struct BrokenRate {
+    const char* name;
+    int rate;
+};
+
+class BrokenLoop : public ::testing::TestWithParam<BrokenRate> {};
+
+TEST_P(BrokenLoop, CostsOnlyThatClip) {
+    if (!fs::exists(kGeneratedAudio / "house_melody.wav")) GTEST_SKIP() << "built without generated loops";
+    const std::string folder = MakeTempFolder();
+    const std::string assets = AssetsWithBrokenClip(folder, "house_melody", GetParam().rate);
+    WriteFile(folder + "/script.scn",
+              "tap Canvas/DiscLeft/PlayStop\ntap Canvas/DiscRight/PlayStop\nwait 1\ndump dump.json\n");
+    ProgramRun program;
+    program.args = {"--script", folder + "/script.scn", "--data-dir", folder + "/data", "--scene", "2",
+                    "--assets", assets};
+    program.workingDirectory = folder;
+    const ProgramResult result = RunProgram(program);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+
+    const std::string log = ReadFile(folder + "/data/quorvix-dj.log");
+    int lines = 0;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);) lines += line.find("house_melody") != std::string::npos;
+    EXPECT_EQ(lines, 1) << log;
+    EXPECT_NE(log.find("sample rate of " + std::to_string(GetParam().rate) + " Hz"), std::string::npos) << log;
+
+    // The left deck has nothing to play; the right one plays its loop.
+    const json d = json::parse(ReadFile(folder + "/dump.json"));
+    EXPECT_EQ(component(d, "Canvas/DiscLeft", "AudioSource")["clip"], nullptr);
+    EXPECT_EQ(component(d, "Canvas/DiscRight", "AudioSource")["playing"], true);
+    EXPECT_GT(component(d, "Canvas/DiscRight", "AudioSource")["time"].get<double>(), 0.9);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, BrokenLoop,
+                         ::testing::Values(BrokenRate{"OneHertz", 1}, BrokenRate{"FiftyMegahertz", 50000000}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
