@@ -1,4 +1,5 @@
 #include "app/TestScenes.h"
+#include "app/ServiceTestScene.h"
 
 #include <cmath>
 #include <cstdio>
@@ -205,6 +206,7 @@ const std::map<std::string, Builder>& builders() {
          [](engine::Scene& scene) { scene.CreateObject("Quitter").AddComponent<QuitAfterFrames>(10); }},
         {"widgets", buildWidgets},
         {"tone", [](engine::Scene& scene) { scene.CreateObject("Tone").AddComponent<TonePlayer>(); }},
+        {"services", BuildServiceTestScene},
     };
     return table;
 }

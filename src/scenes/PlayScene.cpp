@@ -5,6 +5,7 @@
 #include "decks/DiscPanel.h"
 #include "decks/GameManager.h"
 #include "decks/MixerHandler.h"
+#include "localization/DLocalizeMe.h"
 #include "platform/audio/AudioClipLibrary.h"
 #include "platform/audio/AudioMixer.h"
 #include "platform/audio/AudioSource.h"
@@ -18,6 +19,7 @@
 #include "scenes/play/Crossfader.h"
 #include "scenes/play/DeckDecor.h"
 #include "scenes/play/MenuButton.h"
+#include "scenes/play/ServiceObjects.h"
 
 using engine::GameObject;
 using engine::Vector2;
@@ -67,7 +69,7 @@ DiscPanel& buildDeck(GameObject& canvas, const std::string& name, float side) {
     auto& mixer = mixerObject.AddComponent<MixerHandler>();
     mixer.discMixer = engine::AudioSystem::Instance().FindMixer(name);
     const char* names[] = {"Tempo", "Pitch", "Reverb", "Filter"};
-    const char* labels[] = {"TEMPO", "PITCH", "REVERB", "FILTER"};
+    const char* labelKeys[] = {"label_tempo", "label_pitch", "label_reverb", "label_filter"};
     engine::Slider* sliders[4];
     for (int i = 0; i < 4; ++i) {
         const float x = -75.0f + 50.0f * static_cast<float>(i);
@@ -75,7 +77,8 @@ DiscPanel& buildDeck(GameObject& canvas, const std::string& name, float side) {
         sliders[i] = &layout::Slider(mixerObject, names[i], {x, 20}, {36, 440}, filter ? -1.0f : 0.0f, 1.0f,
                                      i < 2 ? 0.5f : 0.0f, Direction::BottomToTop, "slider_track_v",
                                      "slider_fill_v", "slider_knob_v", {48, 40});
-        layout::Label(mixerObject, std::string(names[i]) + "Label", labels[i], {x, -262}, {56, 30}, 12);
+        engine::Text& label = layout::Label(mixerObject, std::string(names[i]) + "Label", "", {x, -262}, {56, 30}, 12);
+        label.gameObject().AddComponent<DTools::DLocalizeMe>().code = labelKeys[i];
     }
     // The filter's fill would start at −1; a two-sided slider shows just its knob.
     sliders[3]->fillRect = nullptr;
@@ -101,6 +104,7 @@ void BuildPlayScene(engine::Scene& scene) {
     manager.discRight = &buildDeck(canvas, "DiscRight", +1);
     manager.crossfader = &playscreen::BuildCrossfader(canvas);
     BuildMenuButton(canvas);
+    BuildServiceObjects(scene);
 
     // Last: the fader keeps itself across loads (one per name).
     BuildFader(scene);
