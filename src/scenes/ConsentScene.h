@@ -15,4 +15,5 @@ struct ConsentSceneOptions {
 };
 
 void BuildConsentScene(engine::Scene& scene);
-void BuildConsentScene(engine::Scene& scene, const ConsentSceneOptions& options);
+// With a given style and layout (the screenshots of both styles and shapes).
+void BuildConsentSceneWith(engine::Scene& scene, const ConsentSceneOptions& options);

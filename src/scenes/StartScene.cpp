@@ -9,6 +9,7 @@
 #include "platform/ui/Text.h"
 #include "scenes/Fader.h"
 #include "scenes/LayoutKit.h"
+#include "scenes/play/ServiceObjects.h"
 #include "ui/StartScreenBackgroundAnimations.h"
 #include "ui/StartScreenManager.h"
 #include "ui/StartScreenStarAnimation.h"
@@ -78,6 +79,7 @@ void BuildStartScene(engine::Scene& scene) {
     layout::Label(canvas, "Title", "Quorvix DJ", {0, 130}, {1200, 110}, 88, kLabelColor);
 
     auto& manager = canvas.AddComponent<StartScreenManager>();
+    manager.escapeReaction = EscapeBehaviour::EscapeReaction::Quit;  // back on the menu quits
     manager.privacyPolicy = engine::ServiceSettings::Current().privacyPolicyLink;
     manager.moreGamesGoogle = engine::ServiceSettings::Current().moreGamesLink;
 
@@ -90,6 +92,8 @@ void BuildStartScene(engine::Scene& scene) {
 
     audioSwitch(canvas, "SoundButton", AudioComponent::AudioType::Sound, "sound", {770, 460});
     audioSwitch(canvas, "MusicButton", AudioComponent::AudioType::Music, "music", {880, 460});
+
+    BuildServiceObjects(scene);
 
     // Last: the fader keeps itself across loads (one per name).
     BuildFader(scene);
