@@ -59,7 +59,7 @@ struct WindowPlan {
 // The window sprite's header rule lies 150 of its 640 units below its top edge; the portrait
 // window stretches the same sprite, so its header band scales with its height.
 constexpr WindowPlan kLandscape{"WindowLandscape", {1000, 640}, 245, 120, 48, 20, 300, 34, 860, -225};
-constexpr WindowPlan kPortrait{"WindowPortrait", {860, 1240}, 480, 220, 56, 40, 760, 42, 740, -500};
+constexpr WindowPlan kPortrait{"WindowPortrait", {860, 1240}, 480, 220, 60, 40, 760, 48, 740, -500};
 
 PolicyWindow& buildWindow(GameObject& parent, const WindowPlan& plan) {
     engine::Image& picture = UiFactory::CreateImage(parent, plan.name, "", {0, 0}, plan.size);
