@@ -17,6 +17,7 @@
 #include "scenes/Fader.h"
 #include "scenes/LayoutKit.h"
 #include "scenes/play/Crossfader.h"
+#include "scenes/play/RecorderControls.h"
 #include "scenes/play/DeckDecor.h"
 #include "scenes/play/MenuButton.h"
 #include "scenes/play/ServiceObjects.h"
@@ -103,6 +104,7 @@ void BuildPlayScene(engine::Scene& scene) {
     manager.discLeft = &buildDeck(canvas, "DiscLeft", -1);
     manager.discRight = &buildDeck(canvas, "DiscRight", +1);
     manager.crossfader = &playscreen::BuildCrossfader(canvas);
+    playscreen::BuildRecorderControls(canvas);
     BuildMenuButton(canvas);
     BuildServiceObjects(scene);
 
