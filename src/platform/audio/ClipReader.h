@@ -1,7 +1,10 @@
 #pragma once
-// A play head over a clip, rendered on the audio thread: 4-point Hermite interpolation,
-// a per-block linear rate ramp (through zero when the direction flips), seamless loop wraps
-// both ways, and short gain ramps so that starts, stops and jumps never click.
+// A play head over a clip, rendered on the audio thread: band-limited interpolation (SincKernel;
+// a whole-sample position reads the samples themselves), a per-block linear rate ramp (through
+// zero when the direction flips), seamless loop wraps both ways, and short gain ramps so that
+// starts, stops and jumps never click. Like a stylus, a head that barely moves is quiet: below
+// 5 % of normal speed it falls silent (in 10 ms), and from there it fades in as it speeds up,
+// fully loud from 25 %.
 
 #include "platform/audio/AudioClip.h"
 
@@ -12,7 +15,7 @@ struct ClipReader {
     double position = 0;  // in clip frames
     float fade = 1;       // declick envelope
     float fadeStep = 0;   // per frame; < 0 fades the reader out and ends it
-    float motion = 1;     // fades the held sample out while the rate stays at 0
+    float motion = 1;     // the stylus level: follows the speed, slews by 1 / kHoldFadeFrames
     bool active = false;
 
     static constexpr int kDeclickFrames = 144;  // 3 ms at 48 kHz
