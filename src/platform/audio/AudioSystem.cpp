@@ -438,11 +438,11 @@ void AudioSystem::renderVoice(int index, Voice& v, int frames) {
     const double outputRate = config_.sampleRate;
     if (v.main.active && v.main.clip) {
         const double ratio = v.main.clip->frequency() / outputRate;
-        v.main.Render(loop, v.rate0 * ratio, v.rate1 * ratio, v.gain0, v.gain1, bus, frames);
+        v.main.Render(loop, v.rate0 * ratio, v.rate1 * ratio, v.gain0, v.gain1, bus, frames, &kernels_);
     }
     if (v.tail.active && v.tail.clip) {
         const double ratio = v.tail.clip->frequency() / outputRate;
-        if (!v.tail.Render(loop, v.rate0 * ratio, v.rate1 * ratio, v.gain0, v.gain1, bus, frames)) dropTail(v);
+        if (!v.tail.Render(loop, v.rate0 * ratio, v.rate1 * ratio, v.gain0, v.gain1, bus, frames, &kernels_)) dropTail(v);
     } else if (v.tailOwnsClip) {
         dropTail(v);
     }
@@ -461,7 +461,7 @@ void AudioSystem::renderOneShots(int frames) {
         float* bus = mixer ? mixer->bus() : master_.data();
         const double ratio = o.reader.clip->frequency() / outputRate;
         if (!o.reader.Render(false, owner.rate0 * ratio, owner.rate1 * ratio, owner.gain0 * o.scale,
-                             owner.gain1 * o.scale, bus, frames)) {
+                             owner.gain1 * o.scale, bus, frames, &kernels_)) {
             giveBack(o.reader.clip);
             --owner.oneShots;
             o = OneShot{};

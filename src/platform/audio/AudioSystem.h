@@ -29,6 +29,7 @@
 #include "platform/audio/ClipReader.h"
 #include "platform/audio/SoftLimiter.h"
 #include "platform/audio/SpscQueue.h"
+#include "platform/audio/StretchedKernelBank.h"
 
 namespace engine {
 
@@ -186,6 +187,7 @@ private:
     std::array<const AudioClip*, 2 * (kMaxVoices + kMaxOneShots)> pendingReturns_{};
     int pendingReturnCount_ = 0;
     SoftLimiter limiter_;
+    StretchedKernelBank kernels_;
     float pauseGain_ = 1;
 };
 

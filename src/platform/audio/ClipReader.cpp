@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/audio/SincKernel.h"
+#include "platform/audio/StretchedKernelBank.h"
 
 namespace engine {
 namespace {
@@ -31,23 +32,39 @@ inline const float* frameAt(const float* data, int length, long index, bool loop
     return data + index * Channels;
 }
 
-// Sum of weights x frames first .. first + taps - 1, per channel.
+// The weights laid out as the frames are (each one repeated for every channel), so that the
+// products run lane by lane.
 template <int Channels>
-inline void convolve(const float* data, int length, long first, int taps, const float* weights, bool loop,
+inline void widen(const float* weights, int taps, float* wide) {
+    for (int j = 0; j < taps; ++j)
+        for (int ch = 0; ch < Channels; ++ch) wide[j * Channels + ch] = weights[j];
+}
+
+// Sum of the widened weights x frames first .. first + taps - 1, per channel. Eight separate
+// partial sums (taps is a multiple of 8), which the compiler keeps in vector registers.
+template <int Channels>
+inline void convolve(const float* data, int length, long first, int taps, const float* wide, bool loop,
                      float* out) {
     static const float silence[2] = {0, 0};
-    float acc[Channels] = {};
-    if (first >= 0 && first + taps <= length) {
-        const float* p = data + first * Channels;
-        for (int j = 0; j < taps; ++j)
-            for (int ch = 0; ch < Channels; ++ch) acc[ch] += weights[j] * p[j * Channels + ch];
-    } else {
+    float gathered[SincKernel::kMaxTaps * Channels];
+    const float* p = data + first * Channels;
+    if (first < 0 || first + taps > length) {
         for (int j = 0; j < taps; ++j) {
-            const float* p = frameAt<Channels>(data, length, first + j, loop, silence);
-            for (int ch = 0; ch < Channels; ++ch) acc[ch] += weights[j] * p[ch];
+            const float* frame = frameAt<Channels>(data, length, first + j, loop, silence);
+            for (int ch = 0; ch < Channels; ++ch) gathered[j * Channels + ch] = frame[ch];
         }
+        p = gathered;
     }
-    for (int ch = 0; ch < Channels; ++ch) out[ch] = acc[ch];
+    float acc[8] = {};
+    const int n = taps * Channels;
+    for (int i = 0; i < n; i += 8)
+        for (int k = 0; k < 8; ++k) acc[k] += wide[i + k] * p[i + k];
+    if (Channels == 2) {
+        out[0] = (acc[0] + acc[2]) + (acc[4] + acc[6]);
+        out[1] = (acc[1] + acc[3]) + (acc[5] + acc[7]);
+    } else {
+        out[0] = ((acc[0] + acc[1]) + (acc[2] + acc[3])) + ((acc[4] + acc[5]) + (acc[6] + acc[7]));
+    }
 }
 
 // Moves a position on by `distance` clip frames, wrapping in a loop. Returns false when a clip
@@ -65,7 +82,7 @@ inline bool coast(double& pos, double distance, double len, bool loop) {
 
 template <int Channels>
 bool renderFrames(ClipReader& r, bool loop, double step0, double step1, float gain0, float gain1, float* bus,
-                  int frames) {
+                  int frames, StretchedKernelBank* kernels) {
     static const float silence[2] = {0, 0};
     const float* data = r.clip->data();
     const int length = r.clip->samples();
@@ -77,7 +94,11 @@ bool renderFrames(ClipReader& r, bool loop, double step0, double step1, float ga
     // its level, a head that stays slow for a whole block fades.
     const float motionTarget = motionFor(static_cast<float>(std::max(std::fabs(step0), std::fabs(step1))));
     float weights[SincKernel::kMaxTaps];
+    float wide[SincKernel::kMaxTaps * Channels];
     float weightsFor = -1.0f;  // the fraction the unstretched weights hold
+    // A steady step above 1 reads its stretched weights from the shared bank.
+    StretchedKernelBank::Bank steady;
+    if (kernels && step0 == step1 && std::fabs(step0) > 1.0) steady = kernels->For(static_cast<float>(step0));
     double pos = r.position;
     for (int f = 0; f < frames; ++f) {
         const double step = step0 + stepDelta * f;
@@ -108,16 +129,23 @@ bool renderFrames(ClipReader& r, bool loop, double step0, double step1, float ga
                 } else {
                     if (t != weightsFor) {
                         SincKernel::Weights(t, weights);
+                        widen<Channels>(weights, SincKernel::kTaps, wide);
                         weightsFor = t;
                     }
-                    convolve<Channels>(data, length, i - (SincKernel::kHalfWidth - 1), SincKernel::kTaps, weights,
-                                       loop, out);
+                    convolve<Channels>(data, length, i - (SincKernel::kHalfWidth - 1), SincKernel::kTaps, wide, loop,
+                                       out);
                 }
+            } else if (steady.rows) {
+                StretchedKernelBank::Weights(steady, t, weights);
+                widen<Channels>(weights, steady.taps, wide);
+                weightsFor = -1.0f;
+                convolve<Channels>(data, length, i - (steady.taps / 2 - 1), steady.taps, wide, loop, out);
             } else {
                 const int taps = SincKernel::StretchedTaps(static_cast<float>(step));
                 SincKernel::StretchedWeights(t, static_cast<float>(step), taps, weights);
+                widen<Channels>(weights, taps, wide);
                 weightsFor = -1.0f;
-                convolve<Channels>(data, length, i - (taps / 2 - 1), taps, weights, loop, out);
+                convolve<Channels>(data, length, i - (taps / 2 - 1), taps, wide, loop, out);
             }
             if (Channels == 1) out[1] = out[0];
             bus[2 * f] += out[0] * amp;
@@ -135,7 +163,8 @@ bool renderFrames(ClipReader& r, bool loop, double step0, double step1, float ga
 
 }  // namespace
 
-bool ClipReader::Render(bool loop, double step0, double step1, float gain0, float gain1, float* bus, int frames) {
+bool ClipReader::Render(bool loop, double step0, double step1, float gain0, float gain1, float* bus, int frames,
+                        StretchedKernelBank* kernels) {
     if (!active || !clip || frames <= 0) return active;
     if (motion == 0.0f && std::fabs(step0) <= kRestStep && std::fabs(step1) <= kRestStep) {
         // At rest and already faded out: nothing to hear; a slow drift still moves the head.
@@ -150,8 +179,8 @@ bool ClipReader::Render(bool loop, double step0, double step1, float gain0, floa
         }
         return active;
     }
-    return clip->channels() == 1 ? renderFrames<1>(*this, loop, step0, step1, gain0, gain1, bus, frames)
-                                 : renderFrames<2>(*this, loop, step0, step1, gain0, gain1, bus, frames);
+    return clip->channels() == 1 ? renderFrames<1>(*this, loop, step0, step1, gain0, gain1, bus, frames, kernels)
+                                 : renderFrames<2>(*this, loop, step0, step1, gain0, gain1, bus, frames, kernels);
 }
 
 }  // namespace engine

@@ -10,6 +10,8 @@
 
 namespace engine {
 
+class StretchedKernelBank;
+
 struct ClipReader {
     const AudioClip* clip = nullptr;
     double position = 0;  // in clip frames
@@ -31,7 +33,9 @@ struct ClipReader {
     // output frame at the end of the previous block and at the end of this one; gain0/gain1
     // likewise for the volume. Returns false once the reader has ended (a clip that does not
     // loop ran out, or a fade-out finished); active is then false.
-    bool Render(bool loop, double step0, double step1, float gain0, float gain1, float* bus, int frames);
+    // `kernels` serves heads at a steady step above 1 (nullptr: every frame weighs its taps).
+    bool Render(bool loop, double step0, double step1, float gain0, float gain1, float* bus, int frames,
+                StretchedKernelBank* kernels);
 };
 
 }  // namespace engine

@@ -73,8 +73,9 @@ void SincKernel::Weights(float t, float* weights) {
 }
 
 int SincKernel::StretchedTaps(float step) {
-    const float stretch = std::min(std::fabs(step), static_cast<float>(kMaxStretch));
-    return 2 * static_cast<int>(std::ceil(kW * stretch));
+    const float stretch = std::clamp(std::fabs(step), 1.0f, static_cast<float>(kMaxStretch));
+    const int half = static_cast<int>(std::ceil(kW * stretch));
+    return 2 * ((half + 3) / 4 * 4);  // a multiple of 8 (the extra taps weigh 0)
 }
 
 void SincKernel::StretchedWeights(float t, float step, int taps, float* weights) {

@@ -22,7 +22,7 @@ public:
     // around a position p with fraction t = p - floor(p), 0 <= t < 1 (unstretched, steps up to 1).
     static void Weights(float t, float* weights);
     // The same for a step above 1: `taps` = StretchedTaps(step) weights for the frames
-    // floor(p) - taps / 2 + 1 ... floor(p) + taps / 2.
+    // floor(p) - taps / 2 + 1 ... floor(p) + taps / 2. Both counts are multiples of 8.
     static void StretchedWeights(float t, float step, int taps, float* weights);
     static int StretchedTaps(float step);
 };

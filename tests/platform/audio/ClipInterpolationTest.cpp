@@ -10,6 +10,7 @@
 
 #include "AudioTestSupport.h"
 #include "platform/audio/ClipReader.h"
+#include "platform/audio/StretchedKernelBank.h"
 
 using namespace engine;
 using audiotest::kRate;
@@ -35,7 +36,7 @@ public:
         for (int b = 0; b * 512 < frames; ++b) {
             std::fill(bus.begin(), bus.end(), 0.0f);
             const double step = stepAt(b);
-            reader_.Render(true, last_ < 0 ? step : last_, step, 1, 1, bus.data(), 512);
+            reader_.Render(true, last_ < 0 ? step : last_, step, 1, 1, bus.data(), 512, &kernels_);
             last_ = step;
             for (int f = 0; f < 512; ++f) left.push_back(bus[2 * static_cast<size_t>(f)]);
         }
@@ -46,6 +47,7 @@ public:
 private:
     AudioClipPtr clip_;
     ClipReader reader_;
+    StretchedKernelBank kernels_;
     double last_ = -1;
 };
 
