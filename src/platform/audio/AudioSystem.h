@@ -156,6 +156,7 @@ private:
     void retireClip(Voice& v);  // the voice lets go of its clip
     void renderVoice(int index, Voice& v, int frames);
     void renderOneShots(int frames);
+    double heardTime(int index, const Voice& v) const;  // seconds into the voice's clip
 
     AudioConfig config_;
     AudioDeviceKind activeKind_ = AudioDeviceKind::None;
