@@ -1,5 +1,6 @@
 #include "app/TestScenes.h"
 
+#include "app/PopupTestScene.h"
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -205,6 +206,7 @@ const std::map<std::string, Builder>& builders() {
          [](engine::Scene& scene) { scene.CreateObject("Quitter").AddComponent<QuitAfterFrames>(10); }},
         {"widgets", buildWidgets},
         {"tone", [](engine::Scene& scene) { scene.CreateObject("Tone").AddComponent<TonePlayer>(); }},
+        {"popups", BuildPopupTestScene},
     };
     return table;
 }
