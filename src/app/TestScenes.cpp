@@ -1,6 +1,8 @@
 #include "app/TestScenes.h"
 
 #include "app/PopupTestScene.h"
+#include "app/ServiceTestScene.h"
+
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -207,6 +209,7 @@ const std::map<std::string, Builder>& builders() {
         {"widgets", buildWidgets},
         {"tone", [](engine::Scene& scene) { scene.CreateObject("Tone").AddComponent<TonePlayer>(); }},
         {"popups", BuildPopupTestScene},
+        {"services", BuildServiceTestScene},
     };
     return table;
 }

@@ -17,8 +17,10 @@
 #include "scenes/Fader.h"
 #include "scenes/LayoutKit.h"
 #include "scenes/play/Crossfader.h"
+#include "scenes/play/RecorderControls.h"
 #include "scenes/play/DeckDecor.h"
 #include "scenes/play/MenuButton.h"
+#include "scenes/play/ServiceObjects.h"
 
 using engine::GameObject;
 using engine::Vector2;
@@ -104,7 +106,9 @@ void BuildPlayScene(engine::Scene& scene) {
     manager.discLeft = &buildDeck(canvas, "DiscLeft", -1);
     manager.discRight = &buildDeck(canvas, "DiscRight", +1);
     manager.crossfader = &playscreen::BuildCrossfader(canvas);
+    playscreen::BuildRecorderControls(canvas);
     BuildMenuButton(canvas);
+    BuildServiceObjects(scene);
 
     // Last: the fader keeps itself across loads (one per name).
     BuildFader(scene);

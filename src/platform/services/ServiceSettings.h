@@ -16,6 +16,7 @@ enum class PermissionAnswer { Grant, Deny, Ask };
 struct ServiceSettings {
     double adFillRate = 1.0;  // chance in 0..1 that an ad request is filled
     double adLatency = 0.25;  // seconds from an ad request until the ad is ready (or not)
+    double adVideoSeconds = 5.0;  // length of a simulated rewarded video
     RewardedOutcome rewardedOutcome = RewardedOutcome::Completed;
     PermissionAnswer permissionAnswer = PermissionAnswer::Grant;
     std::string storeLink = "https://quorvix.example/dj";
