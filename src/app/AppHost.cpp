@@ -14,11 +14,14 @@
 #include "app/TestScenes.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/core/Log.h"
+#include "platform/render/Clipboard.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/Window.h"
+#include "platform/services/BrowserOpener.h"
 #include "platform/services/Paths.h"
 #include "platform/services/PlayerPrefs.h"
 #include "platform/services/ServiceSettings.h"
+#include "platform/services/ShareSheet.h"
 #include "platform/services/SystemLanguage.h"
 #include "platform/ui/UiSystem.h"
 #include "scenes/BuildList.h"
@@ -72,6 +75,7 @@ AppHost::~AppHost() {
     ui_.reset();
     engine_.reset();  // scenes unload while the audio system still runs
     engine::AudioSystem::Instance().Stop();  // finishes the WAV file
+    engine::ShareSheet::SetWindowMode({});
     display_.reset();
     if (started_) engine::Log::Debug("Quorvix DJ stopped");
     engine::Log::CloseFile();
@@ -114,6 +118,8 @@ bool AppHost::setUp(std::string& error, int& exitCode) {
     }
     if (o.language) engine::SystemLanguages::SetOverride(*o.language);
     engine::ServiceSettings::Current() = o.services;
+    // Headless runs only record the addresses they would open.
+    engine::BrowserOpener::SetLaunchEnabled(!o.headless);
     engine::PlayerPrefs::Open((fs::path(data) / "settings.db").string());
 
     // The scenes: the build list, and a test scene after it when one is asked for.
@@ -194,6 +200,8 @@ bool AppHost::openWindow(std::string& error) {
     engine_->setScreenSize(display_->window->pixelWidth(), display_->window->pixelHeight());
     // The interface draws and presents in every frame's render phase.
     ui_->AttachRenderer(&display_->window->renderer());
+    // With a window the share sheet acts: files into the music folder, the text to the clipboard.
+    engine::ShareSheet::SetWindowMode(engine::SetClipboardText);
     return true;
 }
 

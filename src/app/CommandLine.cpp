@@ -70,6 +70,8 @@ CommandLineResult ParseCommandLine(int argc, const char* const* argv) {
         ->check(CLI::Range(0.0, 1.0))->group(services)->option_text("0..1");
     app.add_option("--ad-latency", s.adLatency, "Seconds until a requested ad is ready (default 0.25)")
         ->check(CLI::NonNegativeNumber)->group(services)->option_text("SECONDS");
+    app.add_option("--ad-video-seconds", s.adVideoSeconds, "Length of a rewarded video in seconds (default 5)")
+        ->check(CLI::Range(0.0, 3600.0))->group(services)->option_text("SECONDS");
     app.add_option("--rewarded-outcome", rewarded, "How a rewarded video ends (default completed)")
         ->check(CLI::IsMember({"completed", "skipped", "failed"}))->group(services)
         ->option_text("completed|skipped|failed");

@@ -11,6 +11,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
+#include "platform/services/BrowserOpener.h"
 #include "platform/services/PlayerPrefs.h"
 
 using nlohmann::json;
@@ -107,6 +108,7 @@ Ordered DumpState(engine::Engine& engine) {
     state["objects"] = std::move(objects);
     if (auto mixers = DumpMixers()) state["mixers"] = Ordered(*mixers);
     state["prefs"] = dumpPrefs();
+    state["browser"] = Ordered{{"requests", engine::BrowserOpener::Requests()}};
     state["log"] = Ordered{{"lines", engine::Log::LineCount()}};
     return state;
 }

@@ -5,6 +5,7 @@
 #include "decks/DiscPanel.h"
 #include "decks/GameManager.h"
 #include "decks/MixerHandler.h"
+#include "localization/DLocalizeMe.h"
 #include "platform/audio/AudioClipLibrary.h"
 #include "platform/audio/AudioMixer.h"
 #include "platform/audio/AudioSource.h"
@@ -13,9 +14,16 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
+#include "scenes/AudioLayout.h"
+#include "scenes/Fader.h"
 #include "scenes/LayoutKit.h"
+#include "scenes/play/AudioSwitches.h"
+#include "scenes/play/EffectsRow.h"
 #include "scenes/play/Crossfader.h"
+#include "scenes/play/RecorderControls.h"
 #include "scenes/play/DeckDecor.h"
+#include "scenes/play/MenuButton.h"
+#include "scenes/play/ServiceObjects.h"
 
 using engine::GameObject;
 using engine::Vector2;
@@ -66,7 +74,7 @@ DiscPanel& buildDeck(GameObject& canvas, const std::string& name, float side) {
     auto& mixer = mixerObject.AddComponent<MixerHandler>();
     mixer.discMixer = engine::AudioSystem::Instance().FindMixer(name);
     const char* names[] = {"Tempo", "Pitch", "Reverb", "Filter"};
-    const char* labels[] = {"TEMPO", "PITCH", "REVERB", "FILTER"};
+    const char* labelKeys[] = {"label_tempo", "label_pitch", "label_reverb", "label_filter"};
     engine::Slider* sliders[4];
     for (int i = 0; i < 4; ++i) {
         const float x = -75.0f + 50.0f * static_cast<float>(i);
@@ -74,7 +82,10 @@ DiscPanel& buildDeck(GameObject& canvas, const std::string& name, float side) {
         sliders[i] = &layout::Slider(mixerObject, names[i], {x, 20}, {36, 440}, filter ? -1.0f : 0.0f, 1.0f,
                                      i < 2 ? 0.5f : 0.0f, Direction::BottomToTop, "slider_track_v",
                                      "slider_fill_v", "slider_knob_v", {48, 40});
-        layout::Label(mixerObject, std::string(names[i]) + "Label", labels[i], {x, -262}, {56, 30}, 12);
+        // One line each, side by side without touching in every language ("Tonhöhe", "Фильтр", "フィルター").
+        engine::Text& label = layout::Label(mixerObject, std::string(names[i]) + "Label", "", {x, -262}, {50, 30}, 10);
+        label.wrap = false;
+        label.gameObject().AddComponent<DTools::DLocalizeMe>().code = labelKeys[i];
     }
     // The filter's fill would start at −1; a two-sided slider shows just its knob.
     sliders[3]->fillRect = nullptr;
@@ -99,6 +110,16 @@ void BuildPlayScene(engine::Scene& scene) {
     manager.discLeft = &buildDeck(canvas, "DiscLeft", -1);
     manager.discRight = &buildDeck(canvas, "DiscRight", +1);
     manager.crossfader = &playscreen::BuildCrossfader(canvas);
+    playscreen::BuildEffectsRow(canvas);
+    playscreen::BuildAudioSwitches(canvas);
+    playscreen::BuildRecorderControls(canvas);
+    BuildMenuButton(canvas);
+    BuildServiceObjects(scene);
+    // After every button of the canvas: those without a sound of their own click.
+    layout::AddClickSounds(canvas);
+
+    // Last: the fader keeps itself across loads (one per name).
+    BuildFader(scene);
 }
 
 engine::SceneDefinition::PreloadJob PreloadPlayScene() {

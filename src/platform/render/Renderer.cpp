@@ -1,5 +1,7 @@
 #include "platform/render/Renderer.h"
 
+#include "platform/render/PngFile.h"
+
 #include <SDL.h>
 #include <SDL_image.h>
 
@@ -442,15 +444,9 @@ PixelBuffer Renderer::ReadPixels() {
 bool Renderer::SaveScreenshot(const std::string& path) {
     PixelBuffer frame = ReadPixels();
     if (frame.pixels.empty()) return false;
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(frame.pixels.data(), frame.width, frame.height, 32,
-                                                              frame.width * 4, SDL_PIXELFORMAT_RGBA32);
-    if (!surface) {
-        renderlog::Error(std::string("screenshot surface: ") + SDL_GetError());
-        return false;
-    }
-    const bool ok = IMG_SavePNG(surface, path.c_str()) == 0;
-    SDL_FreeSurface(surface);
-    if (!ok) renderlog::Error("screenshot not saved to " + path + ": " + IMG_GetError());
+    std::string error;
+    const bool ok = WritePng(frame, path, error);
+    if (!ok) renderlog::Error("screenshot not saved to " + path + ": " + error);
     return ok;
 }
 

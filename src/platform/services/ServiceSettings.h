@@ -16,9 +16,13 @@ enum class PermissionAnswer { Grant, Deny, Ask };
 struct ServiceSettings {
     double adFillRate = 1.0;  // chance in 0..1 that an ad request is filled
     double adLatency = 0.25;  // seconds from an ad request until the ad is ready (or not)
+    double adVideoSeconds = 5.0;  // length of a simulated rewarded video
     RewardedOutcome rewardedOutcome = RewardedOutcome::Completed;
     PermissionAnswer permissionAnswer = PermissionAnswer::Grant;
     std::string storeLink = "https://quorvix.example/dj";
+    // The pages the consent window and the start screen open in the browser.
+    std::string privacyPolicyLink = "https://quorvix.example/privacy";
+    std::string moreGamesLink = "https://quorvix.example/games";
 
     // The settings in force (main thread).
     static ServiceSettings& Current();

@@ -1,6 +1,7 @@
 #pragma once
 // A button: `onClick` fires when a pointer that pressed it is released over it, while it is
-// interactable. A press that slides off and releases elsewhere does nothing.
+// interactable. A press that slides off and releases elsewhere does nothing. A handler that
+// throws is logged as an error naming the button; the other handlers of that click are skipped.
 
 #include "platform/core/Event.h"
 #include "platform/ui/Selectable.h"

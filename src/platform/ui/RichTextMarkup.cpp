@@ -98,6 +98,19 @@ bool RichTextMarkup::ParseHexColor(std::string_view hex, Color& out) {
     return true;
 }
 
+std::string RichTextMarkup::Escape(std::string_view text) {
+    // Every '<' alone in a literal section: no text can close the section early.
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        if (c == '<')
+            out += "<noparse><</noparse>";
+        else
+            out += c;
+    }
+    return out;
+}
+
 RichTextMarkup RichTextMarkup::Parse(std::string_view markup) {
     RichTextMarkup out;
     Builder builder(out);
@@ -119,6 +132,14 @@ RichTextMarkup RichTextMarkup::Parse(std::string_view markup) {
         // Text up to the tag belongs to the state before it; a tag that is not ours stays text.
         builder.Text(markup.substr(textStart, i - textStart));
         textStart = i;
+        if (tag == "noparse") {
+            constexpr std::string_view kEnd = "</noparse>";
+            const size_t end = markup.find(kEnd, close + 1);
+            builder.Text(markup.substr(close + 1, end == std::string_view::npos ? end : end - close - 1));
+            if (end == std::string_view::npos) return out;
+            i = textStart = end + kEnd.size();
+            continue;
+        }
         if (builder.Tag(tag)) {
             textStart = close + 1;
             i = close + 1;

@@ -2,7 +2,8 @@
 // The markup of rich-text labels: colour tags `<#rrggbb>` or `<color=#rrggbb>` (also 3, 4 and
 // 8 hex digits, with or without quotes) closed by `</color>`, and link tags `<link=ID>` (or
 // `<link="ID">`) closed by `</link>`. Tags nest. Anything else that looks like a tag, and a
-// closing tag with nothing open, stays in the text as written.
+// closing tag with nothing open, stays in the text as written. Between `<noparse>` and
+// `</noparse>` (or the end) everything is text: Escape() uses it to show any text literally.
 
 #include <string>
 #include <string_view>
@@ -30,6 +31,8 @@ struct RichTextMarkup {
     std::string plainText;  // the text without tags
 
     static RichTextMarkup Parse(std::string_view markup);
+    // Markup that shows `text` exactly as it is, whatever tags it seems to hold.
+    static std::string Escape(std::string_view text);
     // "#rgb", "#rgba", "#rrggbb" or "#rrggbbaa" (the '#' may be missing); false if malformed.
     static bool ParseHexColor(std::string_view hex, Color& out);
 };

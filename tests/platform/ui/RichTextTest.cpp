@@ -74,8 +74,21 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"a < b <b>c</b> </color></link>", false, kNone, -1}}, {}},
         ParseCase{"MalformedColourStaysText", "<#zzzzzz>x<#12345>", {{"<#zzzzzz>x<#12345>", false, kNone, -1}}, {}},
         ParseCase{"UnclosedRunsToTheEnd", "<#ff0000>red <link=z>to end", {{"red ", true, kRed, -1}, {"to end", true, kRed, 0}}, {"z"}},
-        ParseCase{"TagsOnly", "<#ff0000></color>", {}, {}}),
+        ParseCase{"TagsOnly", "<#ff0000></color>", {}, {}},
+        ParseCase{"NoParseKeepsTagsAsText", "<#ff0000>a<noparse><link=x>b</color></noparse>c</color>",
+                  {{"a<link=x>b</color>c", true, kRed, -1}}, {}},
+        ParseCase{"UnclosedNoParseRunsToTheEnd", "<noparse><#ff0000>x", {{"<#ff0000>x", false, kNone, -1}}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RichTextEscape, ShowsAnyTextExactlyAsItIs) {
+    for (const char* text : {"plain", "<#ff0000>red</color>", "<link=https://x.y>tap</link>", "a < b > c",
+                             "</noparse><#f00>x", "<noparse>", "<<>>", ""}) {
+        const RichTextMarkup m = RichTextMarkup::Parse(RichTextMarkup::Escape(text));
+        EXPECT_EQ(m.plainText, text);
+        EXPECT_TRUE(m.links.empty()) << text;
+        for (const RichTextRun& run : m.runs) EXPECT_FALSE(run.hasColor) << text;
+    }
+}
 
 // --- link hit-testing ------------------------------------------------------------------------
 

@@ -1,0 +1,354 @@
+#include "ads/network/SimulatedAdNetwork.h"
+
+#include <algorithm>
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+#include "catalogue/GameSoundsInfo.h"
+#include "platform/audio/AudioListener.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/Random.h"
+#include "platform/core/Scene.h"
+#include "platform/services/ServiceSettings.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/Text.h"
+#include "scenes/LayoutKit.h"
+
+using engine::GameObject;
+using Result = RewardedVideoSdk::ShowResult;
+
+namespace {
+
+constexpr const char* kRootName = "AdNetwork";
+
+double now() { return engine::Engine::Current().clock().unscaledTime(); }
+
+// A fill decided by the configured rate (1 always fills, 0 never).
+bool filled() {
+    const double rate = engine::ServiceSettings::Current().adFillRate;
+    if (rate >= 1.0) return true;
+    if (rate <= 0.0) return false;
+    return engine::Random::Value() < rate;
+}
+
+double latency() {
+    const double seconds = engine::ServiceSettings::Current().adLatency;
+    return std::isfinite(seconds) && seconds > 0 ? seconds : 0.0;
+}
+
+const engine::Color kInk{0.957f, 0.945f, 1.0f, 1.0f};
+const engine::Color kFace{0.071f, 0.043f, 0.149f, 1.0f};
+
+}  // namespace
+
+// --- finding and making ---------------------------------------------------------------------
+
+namespace {
+// The network made last; it dies with its engine.
+engine::Ref<SimulatedAdNetwork>& current() {
+    static engine::Ref<SimulatedAdNetwork> ref;
+    return ref;
+}
+}  // namespace
+
+SimulatedAdNetwork* SimulatedAdNetwork::Find() { return current().getOrNull(); }
+
+SimulatedAdNetwork& SimulatedAdNetwork::Instance() {
+    if (auto* network = Find()) return *network;
+    return create();
+}
+
+SimulatedAdNetwork& SimulatedAdNetwork::create() {
+    GameObject& root = engine::Engine::Current().scenes().dontDestroyOnLoadScene().CreateObject(kRootName);
+    root.AddComponent<engine::RectTransform>();
+    root.AddComponent<engine::Canvas>().sortingOrder = kSortingOrder;
+    auto& network = root.AddComponent<SimulatedAdNetwork>();
+    network.buildViews(root);
+    current() = &network;
+    return network;
+}
+
+void SimulatedAdNetwork::buildViews(GameObject& root) {
+    // The banner: a strip at the very bottom, 640 wide.
+    auto& bannerImage = layout::Image(root, "AdBanner", "", {0, 0}, {640, 60});
+    bannerImage.color = kFace;
+    auto& bannerRect = *bannerImage.GetComponent<engine::RectTransform>();
+    bannerRect.SetAnchors({0.5f, 0.0f}, {0.5f, 0.0f});
+    bannerRect.anchoredPosition = {0, 30};
+    banner_ = &bannerImage.gameObject();
+    bannerPicture_ = &layout::Image(*banner_, "Picture", "", {-290, 0}, {52, 52}, false);
+    layout::Label(*banner_, "Label", "Ad", {-238, 14}, {40, 24}, 16, {1.0f, 0.698f, 0.18f, 1.0f});
+    bannerTitle_ = &layout::Label(*banner_, "Title", "", {30, 0}, {520, 52}, 24, kInk);
+    banner_->SetActive(false);
+
+    // The interstitial: a house ad over a dark veil that takes every tap.
+    GameObject& inter = layout::Stretched(root, "AdInterstitial");
+    auto& veil = layout::Stretched(inter, "Backdrop").AddComponent<engine::Image>();
+    veil.color = {0.0f, 0.0f, 0.0f, 0.85f};
+    auto& panel = layout::Image(inter, "Panel", "popup_panel_small", {0, 0}, {800, 460});
+    interstitialPicture_ = &layout::Image(panel.gameObject(), "Picture", "", {-220, 10}, {240, 240}, false);
+    interstitialTitle_ = &layout::Label(panel.gameObject(), "Title", "", {130, 10}, {420, 240}, 40, kInk);
+    layout::Label(panel.gameObject(), "Label", "Ad", {-340, 190}, {60, 30}, 20, {1.0f, 0.698f, 0.18f, 1.0f});
+    auto& interClose = layout::Button(panel.gameObject(), "Close", "btn_close", {360, 190}, {90, 90});
+    interClose.onClick.Add(*this, [this] { OnCloseInterstitial(); });
+    interstitial_ = &inter;
+    inter.SetActive(false);
+
+    // The rewarded video: a full-screen countdown.
+    GameObject& overlay = layout::Stretched(root, "AdOverlay");
+    auto& black = layout::Stretched(overlay, "Backdrop").AddComponent<engine::Image>();
+    black.color = {0.02f, 0.01f, 0.05f, 1.0f};
+    videoPicture_ = &layout::Image(overlay, "Picture", "", {0, 80}, {420, 420}, false);
+    layout::Label(overlay, "Label", "Ad", {-860, 480}, {120, 50}, 32, {1.0f, 0.698f, 0.18f, 1.0f});
+    countdown_ = &layout::Label(overlay, "Countdown", "", {0, -250}, {800, 80}, 48, kInk);
+    auto& skip = layout::Button(overlay, "Skip", "button_wide_alt", {720, -440}, {320, 100});
+    layout::Label(skip.gameObject(), "Text", "Skip", {0, 0}, {300, 90}, 36, kInk);
+    skip.onClick.Add(*this, [this] { OnSkip(); });
+    auto& close = layout::Button(overlay, "Close", "btn_close", {860, 440}, {90, 90});
+    close.onClick.Add(*this, [this] { OnCloseVideo(); });
+    skip_ = &skip.gameObject();
+    close_ = &close.gameObject();
+    overlay_ = &overlay;
+    overlay.SetActive(false);
+}
+
+// --- house ads --------------------------------------------------------------------------------
+
+int SimulatedAdNetwork::nextGenre() {
+    const GameSoundsInfo* catalogue = GameSoundsInfo::Instance();
+    const int count = catalogue ? static_cast<int>(catalogue->allGenres.size()) : 0;
+    if (count == 0) return -1;
+    genreCursor_ = (genreCursor_ + 1) % count;
+    return genreCursor_;
+}
+
+void SimulatedAdNetwork::dressHouseAd(int genre, engine::Image* picture, engine::Text* title,
+                                      const std::string& prefix) {
+    const GameSoundsInfo* catalogue = GameSoundsInfo::Instance();
+    const bool known = catalogue && genre >= 0 && genre < static_cast<int>(catalogue->allGenres.size());
+    const std::string name = known ? catalogue->allGenres[static_cast<size_t>(genre)].name : "Quorvix DJ";
+    if (picture) picture->sprite = known ? catalogue->allGenres[static_cast<size_t>(genre)].collectionSprite : "app_icon";
+    if (title) title->text = prefix + name;
+}
+
+// --- loads ------------------------------------------------------------------------------------
+
+void SimulatedAdNetwork::Load(const std::shared_ptr<AdSlot>& slot, const AdRequest&) {
+    if (!slot) return;
+    slot->status = AdSlot::Status::Loading;
+    slot->readyAt = now() + latency();
+    ++slot->loads;
+    if (std::find(slots_.begin(), slots_.end(), slot) == slots_.end()) slots_.push_back(slot);
+}
+
+void SimulatedAdNetwork::Forget(const AdSlot& slot) {
+    slots_.erase(std::remove_if(slots_.begin(), slots_.end(), [&](auto& s) { return s.get() == &slot; }),
+                 slots_.end());
+}
+
+void SimulatedAdNetwork::resolveLoads(double t) {
+    // Copied: a handler may load again or drop its ad.
+    std::vector<std::shared_ptr<AdSlot>> due;
+    for (auto& slot : slots_)
+        if (slot->status == AdSlot::Status::Loading && slot->readyAt <= t) due.push_back(slot);
+    for (auto& slot : due) {
+        if (slot->status != AdSlot::Status::Loading) continue;
+        if (filled()) {
+            slot->status = AdSlot::Status::Loaded;
+            slot->genre = nextGenre();
+            if (slot->kind == AdSlot::Kind::Banner) {
+                bannerSlot_ = slot.get();
+                dressHouseAd(slot->genre, bannerPicture_.getOrNull(), bannerTitle_.getOrNull(), "New loops: ");
+                if (banner_) banner_->SetActive(!slot->hidden);
+            }
+            slot->loaded.Invoke();
+        } else {
+            slot->status = AdSlot::Status::Failed;
+            slot->failedToLoad.Invoke();
+        }
+    }
+    // The rewarded video keeps trying until it has one.
+    if (rewardedInitialized_ && rewarded_.status == AdSlot::Status::Loading && rewarded_.readyAt <= t) {
+        if (filled()) {
+            rewarded_.status = AdSlot::Status::Loaded;
+            rewarded_.genre = nextGenre();
+        } else {
+            startRewardedLoad(t, std::max(latency(), kMinRetrySeconds));
+        }
+    }
+}
+
+void SimulatedAdNetwork::HideBanner(const AdSlot& slot) {
+    if (bannerSlot_ != &slot && slot.kind != AdSlot::Kind::Banner) return;
+    if (banner_) banner_->SetActive(false);
+    bannerSlot_ = nullptr;
+}
+
+// --- interstitials ----------------------------------------------------------------------------
+
+void SimulatedAdNetwork::ShowInterstitial(const std::shared_ptr<AdSlot>& slot) {
+    if (!slot || slot->status != AdSlot::Status::Loaded || shownInterstitial_ || video_.showing) return;
+    slot->status = AdSlot::Status::Showing;
+    shownInterstitial_ = slot;
+    ++interstitialsShown_;
+    dressHouseAd(slot->genre, interstitialPicture_.getOrNull(), interstitialTitle_.getOrNull(), "New on Quorvix DJ:\n");
+    if (interstitial_) interstitial_->SetActive(true);
+    pauseGame();
+}
+
+void SimulatedAdNetwork::OnCloseInterstitial() {
+    if (!shownInterstitial_) return;
+    std::shared_ptr<AdSlot> slot = std::move(shownInterstitial_);
+    shownInterstitial_.reset();
+    slot->status = AdSlot::Status::Idle;  // shown once; the owner loads a new one
+    if (interstitial_) interstitial_->SetActive(false);
+    resumeGame();
+    slot->closed.Invoke();
+}
+
+// --- rewarded videos --------------------------------------------------------------------------
+
+void SimulatedAdNetwork::InitializeRewarded(const std::string& gameId, bool testMode) {
+    if (rewardedInitialized_) return;
+    rewardedInitialized_ = true;
+    gameId_ = gameId;
+    testMode_ = testMode;
+    startRewardedLoad(now(), latency());
+}
+
+void SimulatedAdNetwork::startRewardedLoad(double t, double delay) {
+    rewarded_.status = AdSlot::Status::Loading;
+    rewarded_.readyAt = t + delay;
+    ++rewarded_.loads;
+}
+
+bool SimulatedAdNetwork::IsRewardedReady(const std::string&) {
+    ++readyChecks_;
+    // A load due now counts as done, whichever of us runs first in the frame.
+    resolveLoads(now());
+    return rewardedInitialized_ && rewarded_.status == AdSlot::Status::Loaded && !video_.showing;
+}
+
+void SimulatedAdNetwork::ShowRewarded(const std::string& placementId, std::function<void(Result)> onResult) {
+    const bool ready = rewardedInitialized_ && rewarded_.status == AdSlot::Status::Loaded && !video_.showing &&
+                       !shownInterstitial_;
+    const auto outcome = engine::ServiceSettings::Current().rewardedOutcome;
+    if (!ready || outcome == engine::RewardedOutcome::Failed) {
+        if (ready) startRewardedLoad(now(), latency());  // the failed video is used up
+        // Exactly one result, from the next frame, like a real SDK's callback.
+        pendingFailures_.push_back(std::move(onResult));
+        return;
+    }
+    video_.showing = true;
+    video_.placement = placementId;
+    video_.remaining = std::max(0.0, engine::ServiceSettings::Current().adVideoSeconds);
+    video_.ended = false;
+    video_.onResult = std::move(onResult);
+    ++videosShown_;
+    dressHouseAd(rewarded_.genre, videoPicture_.getOrNull(), nullptr, "");
+    startRewardedLoad(now(), latency());  // the next one loads while this one plays
+    if (overlay_) overlay_->SetActive(true);
+    pauseGame();
+    refreshVideoView();
+}
+
+void SimulatedAdNetwork::OnSkip() {
+    if (video_.showing && !video_.ended) finishVideo(Result::Skipped);
+}
+
+void SimulatedAdNetwork::OnCloseVideo() {
+    if (video_.showing && video_.ended) finishVideo(Result::Finished);
+}
+
+void SimulatedAdNetwork::finishVideo(Result result) {
+    auto callback = std::move(video_.onResult);
+    video_ = Video{};
+    if (overlay_) overlay_->SetActive(false);
+    resumeGame();
+    results_.push_back(RewardedVideoSdk::Name(result));
+    if (callback) callback(result);
+}
+
+void SimulatedAdNetwork::refreshVideoView() {
+    if (skip_) skip_->SetActive(!video_.ended);
+    if (close_) close_->SetActive(video_.ended);
+    if (countdown_) {
+        const int seconds = static_cast<int>(std::ceil(video_.remaining));
+        countdown_->text = video_.ended ? "" : std::to_string(seconds);
+    }
+}
+
+// --- the frame --------------------------------------------------------------------------------
+
+void SimulatedAdNetwork::pauseGame() {
+    if (paused_) return;
+    auto& clock = engine::Engine::Current().clock();
+    savedTimeScale_ = clock.timeScale();
+    savedAudioPause_ = engine::AudioListener::pause();
+    paused_ = true;
+    clock.setTimeScale(0);
+    engine::AudioListener::setPause(true);
+}
+
+void SimulatedAdNetwork::resumeGame() {
+    if (!paused_) return;
+    paused_ = false;
+    engine::Engine::Current().clock().setTimeScale(savedTimeScale_);
+    engine::AudioListener::setPause(savedAudioPause_);
+}
+
+void SimulatedAdNetwork::Update() {
+    resolveLoads(now());
+    if (!pendingFailures_.empty()) {
+        auto failures = std::move(pendingFailures_);
+        pendingFailures_.clear();
+        for (auto& callback : failures) {
+            results_.push_back(RewardedVideoSdk::Name(Result::Failed));
+            if (callback) callback(Result::Failed);
+        }
+    }
+    if (video_.showing && !video_.ended) {
+        video_.remaining -= engine::Engine::Current().clock().unscaledDeltaTime();
+        if (video_.remaining <= 0) {
+            video_.remaining = 0;
+            video_.ended = true;
+            // A viewer who leaves at the end skips the reward; otherwise Close collects it.
+            if (engine::ServiceSettings::Current().rewardedOutcome == engine::RewardedOutcome::Skipped) {
+                finishVideo(Result::Skipped);
+                return;
+            }
+        }
+        refreshVideoView();
+    }
+}
+
+void SimulatedAdNetwork::Describe(nlohmann::json& out) const {
+    out["slots"] = nlohmann::json::array();
+    for (const auto& slot : slots_) {
+        out["slots"].push_back({{"kind", slot->kind == AdSlot::Kind::Banner ? "banner" : "interstitial"},
+                                {"unitId", slot->unitId},
+                                {"status", AdSlot::Name(slot->status)},
+                                {"loads", slot->loads},
+                                {"genre", slot->genre}});
+    }
+    out["bannerShown"] = banner_ && banner_->activeSelf();
+    out["bannerText"] = bannerTitle_ ? bannerTitle_->text : "";
+    out["interstitialShowing"] = static_cast<bool>(shownInterstitial_);
+    out["interstitialsShown"] = interstitialsShown_;
+    out["rewarded"] = {{"initialized", rewardedInitialized_},
+                       {"gameId", gameId_},
+                       {"testMode", testMode_},
+                       {"status", AdSlot::Name(rewarded_.status)},
+                       {"loads", rewarded_.loads},
+                       {"readyChecks", readyChecks_},
+                       {"showing", video_.showing},
+                       {"ended", video_.ended},
+                       {"remaining", video_.remaining},
+                       {"videosShown", videosShown_},
+                       {"results", results_}};
+    out["gamePaused"] = paused_;
+}

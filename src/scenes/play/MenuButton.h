@@ -1,0 +1,8 @@
+#pragma once
+// The play screen's way back: Canvas/MenuButton at the left end of the top bar, and the
+// screen's PlayScreenManager on it, which moves to the start screen behind the fader (the
+// button, and the back key).
+
+#include "platform/core/GameObject.h"
+
+void BuildMenuButton(engine::GameObject& canvas);

@@ -1,0 +1,117 @@
+// Sharing, toasts and the simulated ad network through the real program: scenario scripts run
+// headless and checked through the state dump and the log.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <nlohmann/json.hpp>
+
+#include "app/ProgramRunner.h"
+
+using nlohmann::json;
+
+namespace {
+
+struct ScriptRun {
+    ProgramResult result;
+    std::string folder;
+    json dump(const std::string& name = "dump.json") const { return json::parse(ReadFile(folder + "/" + name)); }
+    std::string data() const { return folder + "/data"; }
+};
+
+// Runs a script in a fresh folder; `prepare` may fill the data folder first.
+ScriptRun runScript(const std::string& script, std::vector<std::string> args,
+              const std::function<void(const std::string& data)>& prepare = {}) {
+    ScriptRun run;
+    run.folder = MakeTempFolder();
+    std::filesystem::create_directories(run.data());
+    if (prepare) prepare(run.data());
+    WriteFile(run.folder + "/script.scn", script);
+    ProgramRun program;
+    program.args = {"--script", run.folder + "/script.scn", "--data-dir", run.data()};
+    for (auto& a : args) program.args.push_back(a);
+    program.workingDirectory = run.folder;
+    run.result = RunProgram(program);
+    EXPECT_EQ(run.result.exitCode, 0) << run.result.err;
+    return run;
+}
+
+const json& component(const json& dump, const std::string& path, const std::string& type) {
+    for (const auto& o : dump["objects"])
+        if (o["path"] == path) return o["components"][type];
+    static const json none;
+    ADD_FAILURE() << "no object " << path;
+    return none;
+}
+
+bool active(const json& dump, const std::string& path) {
+    for (const auto& o : dump["objects"])
+        if (o["path"] == path) return o["activeInHierarchy"].get<bool>();
+    ADD_FAILURE() << "no object " << path;
+    return false;
+}
+
+TEST(Services, AShareRequestIsRecordedWithItsExactTextAndFile) {
+    const ScriptRun run = runScript("frames 2\ntap Canvas/ShareText\ntap Canvas/ShareAudio\nframes 2\ndump dump.json\n",
+                              {"--test-scene", "services", "--store-link", "https://example.org/get?app=qdj&x=1"},
+                              [](const std::string& data) { WriteFile(data + "/effect.mp3", "mp3"); });
+    const json d = run.dump();
+    const json& share = component(d, "Share", "Share");
+    ASSERT_EQ(share["requests"].size(), 2u);
+    const std::string text = "Listen to my mix! #quorvixplay https://example.org/get?app=qdj&x=1";
+    EXPECT_EQ(share["requests"][0]["text"], text);
+    EXPECT_TRUE(share["requests"][0]["files"].empty());
+    EXPECT_EQ(share["requests"][1]["text"], text);
+    ASSERT_EQ(share["requests"][1]["files"].size(), 1u);
+    EXPECT_EQ(std::filesystem::path(share["requests"][1]["files"][0].get<std::string>()).filename(), "effect.mp3");
+    EXPECT_GT(share["requests"][1]["time"].get<double>(), 0.0);
+    EXPECT_TRUE(share["requests"][1]["savedTo"].empty()) << "headless: recorded only";
+}
+
+TEST(Services, TwoToastsInOneFrameShowOneAfterTheOther) {
+    const ScriptRun run = runScript("frames 2\ntap Canvas/Toasts\nframes 2\ndump first.json\nwait 2\ndump second.json\n"
+                              "wait 2.1\ndump after.json\n",
+                              {"--test-scene", "services"});
+    const json first = run.dump("first.json");
+    EXPECT_TRUE(active(first, "ToastOverlay/Toast"));
+    EXPECT_EQ(component(first, "ToastOverlay", "ToastOverlay")["text"], "First toast");
+    EXPECT_EQ(component(first, "ToastOverlay", "ToastOverlay")["queued"], json::array({"Second toast"}));
+    EXPECT_EQ(component(first, "Auto_ToastMessage", "ToastMessage")["onScreen"], "First toast");
+    const json second = run.dump("second.json");
+    EXPECT_EQ(component(second, "ToastOverlay", "ToastOverlay")["text"], "Second toast");
+    EXPECT_FALSE(active(run.dump("after.json"), "ToastOverlay/Toast"));
+}
+
+TEST(Services, TheBannerShowsAHouseAdAtTheBottomOrNothingWhenUnfilled) {
+    const ScriptRun filled = runScript("wait 1\ndump dump.json\n", {"--scene", "2"});
+    const json d = filled.dump();
+    EXPECT_TRUE(active(d, "AdNetwork/AdBanner"));
+    for (const auto& o : d["objects"])
+        if (o["path"] == "AdNetwork/AdBanner") {
+            EXPECT_EQ(o["rect"]["y"], 0.0);
+            EXPECT_EQ(o["rect"]["h"], 60.0);
+            EXPECT_EQ(o["rect"]["w"], 640.0);
+        }
+    EXPECT_EQ(component(d, "AdmobController", "AdmobController")["banner"], "loaded");
+    EXPECT_NE(component(d, "AdNetwork", "SimulatedAdNetwork")["bannerText"].get<std::string>().find("New loops: "),
+              std::string::npos);
+
+    const ScriptRun unfilled = runScript("wait 1\nexpect-log \"ADS: Banner LoadAd FAILED.\"\ndump dump.json\n",
+                                   {"--scene", "2", "--ad-fill-rate", "0"});
+    EXPECT_FALSE(active(unfilled.dump(), "AdNetwork/AdBanner"));
+}
+
+TEST(Services, AdSettingsInTheDataFolderOverrideTheShippedOnes) {
+    const ScriptRun run = runScript("wait 0.5\ndump dump.json\n", {"--scene", "2"}, [](const std::string& data) {
+        WriteFile(data + "/AdsSettings.json",
+                  R"({"interIdAndroid": "my-unit", "rules": [{"adsEvent": "SceneAndPopup", "skip": 0, "rate": 0}]})");
+    });
+    const json d = run.dump();
+    const json& ads = component(d, "AdmobController", "AdmobController");
+    EXPECT_EQ(ads["interId"], "my-unit");
+    EXPECT_EQ(ads["bannerId"], "house-banner-bottom") << "the other keys stay as shipped";
+    EXPECT_EQ(ads["rules"][0]["inForce"], false);
+    EXPECT_NE(ReadFile(run.data() + "/quorvix-dj.log").find("Rule refused: rate 0 is below 1."), std::string::npos);
+}
+
+}  // namespace
