@@ -19,7 +19,9 @@
 #include "scenes/play/Crossfader.h"
 #include "scenes/play/DeckDecor.h"
 #include "scenes/play/MenuButton.h"
+#include "scenes/play/CollectionOpener.h"
 #include "scenes/play/ServiceObjects.h"
+#include "scenes/play/UnlockPopups.h"
 
 using engine::GameObject;
 using engine::Vector2;
@@ -104,6 +106,9 @@ void BuildPlayScene(engine::Scene& scene) {
     manager.discRight = &buildDeck(canvas, "DiscRight", +1);
     manager.crossfader = &playscreen::BuildCrossfader(canvas);
     BuildMenuButton(canvas);
+    // Popups above the screen: the collection, then the unlock offers that open over it.
+    playscreen::BuildCollection(scene, canvas, *manager.discLeft, *manager.discRight);
+    playscreen::BuildUnlockPopups(scene, canvas);
     BuildServiceObjects(scene);
 
     // Last: the fader keeps itself across loads (one per name).
