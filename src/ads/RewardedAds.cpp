@@ -121,7 +121,8 @@ engine::Coroutine RewardedAds::RequestRoutine(Handler onComplete) {
     }
     float waited = 0;
     while (true) {
-        co_await engine::WaitForSecondsRealtime{REQUEST_PERIOD};
+        // The wait in double seconds: 0.2f itself is a hair above 0.2 and would cost a frame.
+        co_await engine::WaitForSecondsRealtime{REQUEST_PERIOD_SECONDS};
         if (RewardedVideoSdk::IsReady(PLACEMENT_ID)) {
             RewardedVideoSdk::Show(PLACEMENT_ID, onComplete);
             co_return;

@@ -30,6 +30,7 @@ public:
     static constexpr const char* PLACEMENT_ID = "rewardedVideo";
     static constexpr float REQUEST_PERIOD = 0.2f;      // seconds between readiness tests
     static constexpr float REQUEST_TIME_LIMIT = 1.0f;  // total waiting before the request fails
+    static constexpr double REQUEST_PERIOD_SECONDS = 0.2;
 
     struct AdsCaseSetup {
         AdsCase id = AdsCase::UnlockGenre;

@@ -93,7 +93,7 @@ TEST(Services, TheBannerShowsAHouseAdAtTheBottomOrNothingWhenUnfilled) {
             EXPECT_EQ(o["rect"]["w"], 640.0);
         }
     EXPECT_EQ(component(d, "AdmobController", "AdmobController")["banner"], "loaded");
-    EXPECT_NE(component(d, "AdNetwork", "SimulatedAdNetwork")["bannerText"].get<std::string>().find("New loops: "),
+    EXPECT_NE(component(d, "AdNetwork", "SimulatedAdNetwork")["bannerText"].get<std::string>().find("Quorvix DJ · "),
               std::string::npos);
 
     const ScriptRun unfilled = runScript("wait 1\nexpect-log \"ADS: Banner LoadAd FAILED.\"\ndump dump.json\n",
