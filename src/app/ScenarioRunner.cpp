@@ -130,7 +130,7 @@ void ScenarioRunner::execute(const ScenarioCommand& c) {
         runFrames(ScenarioScript::ParseInt(a[0], c.line, "frame count"));
     } else if (c.name == "wait") {
         const double seconds = ScenarioScript::ParseFloat(a[0], c.line, "seconds");
-        runFrames(static_cast<int>(std::lround(seconds / host_.fixedStep())));
+        runFrames(static_cast<int>(std::lround(seconds / host_.fixedStep())));  // checked range: see Parse
     } else if (c.name == "tap") {
         tap(c);
     } else if (c.name == "touch") {
@@ -252,7 +252,8 @@ void ScenarioRunner::expectValue(const ScenarioCommand& c) {
     const json* got = lookUp(entry, field);
     if (!got) throw ScenarioError(c.line, "'" + path + "' has no value " + field);
     if (!nearlyEqual(*got, want))
-        throw ScenarioError(c.line, path + " " + field + ": expected " + want.dump() + ", got " + got->dump());
+        throw ScenarioError(c.line, path + " " + field + ": expected " + want.dump(-1, ' ', false, json::error_handler_t::replace) + ", got " +
+                                        got->dump(-1, ' ', false, json::error_handler_t::replace));
 }
 
 void ScenarioRunner::setPref(const ScenarioCommand& c) {
@@ -277,8 +278,11 @@ void ScenarioRunner::setPref(const ScenarioCommand& c) {
 
 void ScenarioRunner::writeDump(const ScenarioCommand& c) {
     const std::string& file = c.text();
+    // Stored settings and names may hold bytes that are not UTF-8: they are written as U+FFFD
+    // rather than failing the whole dump. The text is complete before the file is touched.
+    const std::string text = DumpState(host_.engine()).dump(2, ' ', false, json::error_handler_t::replace) + '\n';
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << DumpState(host_.engine()).dump(2) << '\n';
+    out << text;
     out.close();
     if (!out) throw ScenarioError(c.line, "cannot write the dump " + file);
 }

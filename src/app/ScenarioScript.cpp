@@ -96,14 +96,27 @@ const std::map<std::string, Arity>& commandTable() {
     return table;
 }
 
-void checkCommand(const ScenarioCommand& c) {
+// A command that would run longer than a script can sensibly wait for is refused up front.
+void checkDuration(const ScenarioCommand& c, double frames, int fps) {
+    const double maxFrames = static_cast<double>(ScenarioScript::kMaxCommandSeconds) * fps;
+    if (frames <= maxFrames) return;
+    const std::string limit = c.name == "wait"
+                                  ? std::to_string(ScenarioScript::kMaxCommandSeconds) + " s"
+                                  : std::to_string(static_cast<long long>(maxFrames)) + " frames at " +
+                                        std::to_string(fps) + " fps";
+    throw ScenarioError(c.line, c.name + ": one command runs at most an hour (" + limit + "), got " + c.args.back());
+}
+
+void checkCommand(const ScenarioCommand& c, int fps) {
     const auto& a = c.args;
     if (c.name == "frames") {
-        if (ScenarioScript::ParseInt(a[0], c.line, "frame count") < 0)
-            throw ScenarioError(c.line, "frames: the count must not be negative");
+        const int frames = ScenarioScript::ParseInt(a[0], c.line, "frame count");
+        if (frames < 0) throw ScenarioError(c.line, "frames: the count must not be negative");
+        checkDuration(c, frames, fps);
     } else if (c.name == "wait") {
-        if (ScenarioScript::ParseFloat(a[0], c.line, "seconds") < 0)
-            throw ScenarioError(c.line, "wait: the time must not be negative");
+        const float seconds = ScenarioScript::ParseFloat(a[0], c.line, "seconds");
+        if (seconds < 0) throw ScenarioError(c.line, "wait: the time must not be negative");
+        checkDuration(c, static_cast<double>(seconds) * fps, fps);
     } else if (c.name == "touch") {
         const std::string& phase = a[0];
         const bool positioned = phase == "down" || phase == "move";
@@ -120,8 +133,11 @@ void checkCommand(const ScenarioCommand& c) {
     } else if (c.name == "drag") {
         ScenarioScript::ParseFloat(a[1], c.line, "dx");
         ScenarioScript::ParseFloat(a[2], c.line, "dy");
-        if (a.size() == 4 && ScenarioScript::ParseInt(a[3], c.line, "frame count") < 1)
-            throw ScenarioError(c.line, "drag: at least one frame of movement");
+        if (a.size() == 4) {
+            const int frames = ScenarioScript::ParseInt(a[3], c.line, "frame count");
+            if (frames < 1) throw ScenarioError(c.line, "drag: at least one frame of movement");
+            checkDuration(c, frames, fps);
+        }
     } else if (c.name == "slider") {
         ScenarioScript::ParseFloat(a[1], c.line, "slider value");
     } else if (c.name == "key") {
@@ -151,7 +167,7 @@ float ScenarioScript::ParseFloat(const std::string& word, int line, const char* 
     return value;
 }
 
-ScenarioScript ScenarioScript::Parse(const std::string& source) {
+ScenarioScript ScenarioScript::Parse(const std::string& source, int fps) {
     ScenarioScript script;
     std::istringstream in(source);
     std::string raw;
@@ -181,7 +197,7 @@ ScenarioScript ScenarioScript::Parse(const std::string& source) {
         const int count = static_cast<int>(command.args.size());
         if (count < arity.min || (arity.max >= 0 && count > arity.max))
             throw ScenarioError(number, std::string("usage: ") + arity.usage);
-        checkCommand(command);
+        checkCommand(command, fps);
         script.commands_.push_back(std::move(command));
     }
     return script;

@@ -30,7 +30,10 @@ private:
 class ScenarioScript {
 public:
     // Throws ScenarioError for an unknown command or a line that doesn't fit its command.
-    static ScenarioScript Parse(const std::string& source);
+    // `fps` is the headless frame rate the script will run at: no command may run more than
+    // kMaxCommandSeconds of program time.
+    static ScenarioScript Parse(const std::string& source, int fps = 60);
+    static constexpr int kMaxCommandSeconds = 3600;
 
     const std::vector<ScenarioCommand>& commands() const { return commands_; }
 

@@ -56,7 +56,7 @@ int run(int argc, char** argv) {
             return kExitUsage;
         }
         try {
-            script = ScenarioScript::Parse(text);
+            script = ScenarioScript::Parse(text, options.fps);
         } catch (const ScenarioError& e) {
             std::fprintf(stderr, "%s:%d: %s\n", options.script.c_str(), e.line(), e.what());
             return kScenarioFailed;

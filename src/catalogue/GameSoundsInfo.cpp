@@ -26,6 +26,30 @@ std::unique_ptr<GameSoundsInfo>& instance() {
     return catalogue;
 }
 
+// Set once the catalogue file was read and found to be no catalogue: it is not read (nor
+// reported) again in this run.
+bool& rejected() {
+    static bool value = false;
+    return value;
+}
+
+// "line 3, column 18: syntax error ..." from the parser's message.
+std::string syntaxProblem(const nlohmann::json::parse_error& e, const std::string& text) {
+    const std::string what = e.what();
+    const size_t at = what.find("at line ");
+    if (at != std::string::npos) return "not valid JSON " + what.substr(at);
+    size_t line = 1, column = 1;
+    for (size_t i = 0; i + 1 < e.byte && i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            column = 1;
+        } else {
+            ++column;
+        }
+    }
+    return "not valid JSON at line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + what;
+}
+
 std::string lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return s;
@@ -110,9 +134,15 @@ const GameSoundsInfo::Genre* GameSoundsInfo::FindGenre(const std::string& name) 
 
 std::unique_ptr<GameSoundsInfo> GameSoundsInfo::Parse(const std::string& text, std::vector<std::string>* problems,
                                                       bool checkAssets) {
-    const nlohmann::json json = nlohmann::json::parse(text, nullptr, false);
-    if (json.is_discarded() || !json.is_object() || !json.contains("genres") || !json["genres"].is_array()) {
-        if (problems) problems->push_back("GameSoundsInfo: not a catalogue (expected an object with a \"genres\" array)");
+    nlohmann::json json;
+    try {
+        json = nlohmann::json::parse(text);
+    } catch (const nlohmann::json::parse_error& e) {
+        if (problems) problems->push_back(syntaxProblem(e, text));
+        return nullptr;
+    }
+    if (!json.is_object() || !json.contains("genres") || !json["genres"].is_array()) {
+        if (problems) problems->push_back("not a catalogue (expected an object with a \"genres\" array)");
         return nullptr;
     }
     auto catalogue = std::make_unique<GameSoundsInfo>();
@@ -173,13 +203,18 @@ std::unique_ptr<GameSoundsInfo> GameSoundsInfo::Parse(const std::string& text, s
 
 GameSoundsInfo* GameSoundsInfo::Instance() {
     auto& cached = instance();
-    if (cached) return cached.get();
+    if (cached || rejected()) return cached.get();
     auto text = engine::Resources::LoadText("GameSoundsInfo");
     if (!text) return nullptr;  // logged by Resources; tried again next time
+    const std::string file = engine::Resources::FindText("GameSoundsInfo").value_or("GameSoundsInfo");
     std::vector<std::string> problems;
     cached = Parse(*text, &problems);
-    for (const auto& p : problems) Log::Error("GameSoundsInfo: " + p);
+    rejected() = !cached;
+    for (const auto& p : problems) Log::Error("Sound catalogue " + file + ": " + p);
     return cached.get();
 }
 
-void GameSoundsInfo::SetInstance(std::unique_ptr<GameSoundsInfo> catalogue) { instance() = std::move(catalogue); }
+void GameSoundsInfo::SetInstance(std::unique_ptr<GameSoundsInfo> catalogue) {
+    instance() = std::move(catalogue);
+    rejected() = false;
+}

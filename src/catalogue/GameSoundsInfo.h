@@ -48,14 +48,16 @@ public:
 
     std::vector<Genre> allGenres;
 
-    // The loaded catalogue; nullptr while the resource is missing (tried again at each call).
+    // The loaded catalogue; nullptr while the resource is missing (tried again at each call) or
+    // when it is no catalogue (reported once, with the file and the position of the fault).
     static GameSoundsInfo* Instance();
     // Replaces the loaded catalogue (tests and tools).
     static void SetInstance(std::unique_ptr<GameSoundsInfo> catalogue);
 
     // Reads the JSON form. Malformed genres or effects are skipped and every problem is listed
     // in problems, by genre name and field; missing clip or sprite files are listed too (when
-    // checkAssets) but keep their entry. Returns nullptr when the text isn't a catalogue at all.
+    // checkAssets) but keep their entry. Returns nullptr when the text isn't a catalogue at all
+    // (for text that isn't JSON, the problem names the line and column).
     static std::unique_ptr<GameSoundsInfo> Parse(const std::string& json, std::vector<std::string>* problems,
                                                  bool checkAssets = true);
 

@@ -17,6 +17,7 @@
 #include "scenes/Fader.h"
 #include "scenes/LayoutKit.h"
 #include "scenes/play/Crossfader.h"
+#include "scenes/play/RecorderControls.h"
 #include "scenes/play/DeckDecor.h"
 #include "scenes/play/MenuButton.h"
 #include "scenes/play/CollectionOpener.h"
@@ -105,6 +106,7 @@ void BuildPlayScene(engine::Scene& scene) {
     manager.discLeft = &buildDeck(canvas, "DiscLeft", -1);
     manager.discRight = &buildDeck(canvas, "DiscRight", +1);
     manager.crossfader = &playscreen::BuildCrossfader(canvas);
+    playscreen::BuildRecorderControls(canvas);
     BuildMenuButton(canvas);
     // Popups above the screen: the collection, then the unlock offers that open over it.
     playscreen::BuildCollection(scene, canvas, *manager.discLeft, *manager.discRight);

@@ -241,6 +241,12 @@ TEST(ScenarioTest, BadLinesAndFailedChecksStopTheRun) {
         {"\"frames\" 1", "unknown command"},
         {"dump no/such/folder/state.json", "cannot write the dump no/such/folder/state.json"},
         {"screenshot no/such/folder/shot.png", "cannot write the screenshot no/such/folder/shot.png"},
+        // More than a command can run: refused before anything runs, not hung nor wrapped to 0.
+        {"frames 1000000000", "frames: one command runs at most an hour (216000 frames at 60 fps)"},
+        {"frames 1e9", "expected a whole number"},
+        {"drag Canvas/Button 10 0 30000000", "drag: one command runs at most an hour"},
+        {"wait 40000000", "wait: one command runs at most an hour (3600 s)"},
+        {"wait 1e30", "wait: one command runs at most an hour"},
     };
     for (const auto& c : cases) {
         const std::string folder = MakeTempFolder();

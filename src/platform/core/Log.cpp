@@ -3,7 +3,9 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <mutex>
+#include <system_error>
 
 namespace engine {
 
@@ -12,6 +14,9 @@ namespace {
 struct LogState {
     std::mutex mutex;
     std::FILE* file = nullptr;
+    std::string filePath;
+    size_t fileBytes = 0;                        // size of the open file
+    size_t fileLimit = Log::kDefaultFileLimit;   // rotate when a line would pass it
     bool toStderr = true;
     std::vector<std::string> lines;  // the in-memory record
     std::vector<LogLevel> levels;    // the level of each recorded line
@@ -32,6 +37,17 @@ const char* levelName(LogLevel level) {
     case LogLevel::Error: return "error";
     }
     return "";
+}
+
+// The file grows to the limit, then becomes "<path>.1" (replacing an older one) and a new one
+// starts: at most about twice the limit on disk. Called with the mutex held.
+void rotate(LogState& s) {
+    if (s.file) std::fclose(s.file);
+    std::error_code ec;
+    std::filesystem::rename(s.filePath, s.filePath + ".1", ec);
+    // Where the old file cannot be renamed it is started over: the cap holds either way.
+    s.file = std::fopen(s.filePath.c_str(), "w");
+    s.fileBytes = 0;
 }
 
 std::string timestamp() {
@@ -55,8 +71,13 @@ void Log::Write(LogLevel level, const std::string& message) {
     std::lock_guard lock(s.mutex);
     if (s.toStderr) std::fprintf(stderr, "%s: %s\n", levelName(level), message.c_str());
     if (s.file) {
-        std::fprintf(s.file, "%s %s: %s\n", timestamp().c_str(), levelName(level), message.c_str());
-        std::fflush(s.file);  // a crash must not lose the lines before it
+        const std::string line = timestamp() + " " + levelName(level) + ": " + message + "\n";
+        if (s.fileBytes > 0 && s.fileBytes + line.size() > s.fileLimit) rotate(s);
+        if (s.file) {
+            std::fwrite(line.data(), 1, line.size(), s.file);
+            std::fflush(s.file);  // a crash must not lose the lines before it
+            s.fileBytes += line.size();
+        }
     }
     if (s.lines.size() >= kRecordLimit) {
         s.lines.erase(s.lines.begin(), s.lines.begin() + kRecordLimit / 2);
@@ -71,8 +92,23 @@ bool Log::OpenFile(const std::string& path) {
     LogState& s = state();
     std::lock_guard lock(s.mutex);
     if (s.file) std::fclose(s.file);
-    s.file = path.empty() ? nullptr : std::fopen(path.c_str(), "a");
-    return path.empty() || s.file != nullptr;
+    s.file = nullptr;
+    s.filePath = path;
+    s.fileBytes = 0;
+    if (path.empty()) return true;
+    s.file = std::fopen(path.c_str(), "a");
+    if (!s.file) return false;
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    s.fileBytes = ec ? 0 : static_cast<size_t>(size);
+    if (s.fileBytes >= s.fileLimit) rotate(s);
+    return s.file != nullptr;
+}
+
+void Log::SetFileLimit(size_t bytes) {
+    LogState& s = state();
+    std::lock_guard lock(s.mutex);
+    s.fileLimit = bytes;
 }
 
 void Log::CloseFile() { OpenFile(""); }

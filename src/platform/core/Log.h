@@ -2,6 +2,7 @@
 // Debug, warning and error lines: to stderr, to the log file, and to an in-memory record that
 // tests and the scenario runner read. Thread-safe (never used on the audio thread).
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -18,7 +19,11 @@ public:
     static void Write(LogLevel level, const std::string& message);
 
     // Appends to this file from now on (empty: no file). Returns false if it cannot be opened.
+    // A file that reaches the size limit (at opening or while writing) is renamed to
+    // "<path>.1", replacing the previous one, and a fresh file starts.
     static bool OpenFile(const std::string& path);
+    static constexpr size_t kDefaultFileLimit = size_t{4} << 20;
+    static void SetFileLimit(size_t bytes);
     static void CloseFile();
     static void SetStderr(bool enabled);
 

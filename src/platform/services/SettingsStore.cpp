@@ -17,26 +17,60 @@ enum Kind { kInt = 0, kFloat = 1, kString = 2 };
 bool exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
 }  // namespace
 
-SettingsStore::SettingsStore(const std::string& path) : path_(path) {
-    if (open(path) && loadAll()) return;
-    const std::string reason = db_ ? sqlite3_errmsg(db_) : "cannot open";
-    close();
-    // Keep the damaged file for inspection and start afresh.
+namespace {
+
+// A name beside the damaged file that holds nothing yet: an earlier copy is never replaced.
+std::string asideName(const std::string& path) {
     const auto stamp = std::chrono::duration_cast<std::chrono::seconds>(
                            std::chrono::system_clock::now().time_since_epoch()).count();
-    const std::string aside = path + ".corrupt-" + std::to_string(stamp);
+    const std::string base = path + ".corrupt-" + std::to_string(stamp);
+    std::string name = base;
+    std::error_code ec;
+    for (int n = 2; std::filesystem::exists(name, ec) || std::filesystem::exists(name + "-wal", ec); ++n)
+        name = base + "-" + std::to_string(n);
+    return name;
+}
+
+}  // namespace
+
+SettingsStore::SettingsStore(const std::string& path) : path_(path) {
+    bool badRows = false;
+    if (open(path)) {
+        const LoadResult loaded = loadAll();
+        if (loaded == LoadResult::Ok) return;
+        badRows = loaded == LoadResult::BadRows;
+    }
+    const std::string reason = badRows ? "it holds rows that are not settings" : db_ ? sqlite3_errmsg(db_) : "cannot open";
+    close();
+    // The settings that could be read are kept; after a damaged read there are none.
+    std::map<std::string, Value> kept = badRows ? std::move(values_) : std::map<std::string, Value>{};
+    values_.clear();
+
+    // Keep the damaged file (and its journal) for inspection and start afresh.
+    const std::string aside = asideName(path);
     std::error_code ec;
     std::filesystem::rename(path, aside, ec);
-    std::filesystem::remove(path + "-wal", ec);
-    std::filesystem::remove(path + "-shm", ec);
+    if (ec) {
+        // Reopening would find the same damage: this run keeps its settings in memory only.
+        Log::Error("Settings database " + path + " is unreadable (" + reason + ") and could not be moved aside (" +
+                   ec.message() + "); settings will not be saved");
+        values_ = std::move(kept);
+        return;
+    }
+    std::error_code ignored;
+    std::filesystem::rename(path + "-wal", aside + "-wal", ignored);
+    std::filesystem::remove(path + "-shm", ignored);
     Log::Error("Settings database " + path + " is unreadable (" + reason + "); moved aside to " + aside +
-               " and starting with fresh settings");
-    values_.clear();
-    if (!(open(path) && loadAll())) {
+               (kept.empty() ? " and starting with fresh settings"
+                             : " and starting afresh with the " + std::to_string(kept.size()) +
+                                   " settings that could be read"));
+    if (!(open(path) && loadAll() == LoadResult::Ok)) {
         Log::Error("Cannot create the settings database " + path + "; settings will not be saved");
         close();
-        values_.clear();
+        values_ = std::move(kept);
+        return;
     }
+    for (auto& [key, value] : kept) set(key, value);
 }
 
 SettingsStore::~SettingsStore() { close(); }
@@ -65,32 +99,44 @@ void SettingsStore::close() {
     db_ = nullptr;
 }
 
-bool SettingsStore::loadAll() {
+SettingsStore::LoadResult SettingsStore::loadAll() {
     sqlite3_stmt* stmt = nullptr;
     // A damaged file can open fine and fail later: check it once up front.
-    if (sqlite3_prepare_v2(db_, "PRAGMA quick_check", -1, &stmt, nullptr) != SQLITE_OK) return false;
-    const bool healthy = sqlite3_step(stmt) == SQLITE_ROW &&
-                         std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))) == "ok";
+    if (sqlite3_prepare_v2(db_, "PRAGMA quick_check", -1, &stmt, nullptr) != SQLITE_OK) return LoadResult::Damaged;
+    const unsigned char* verdict = sqlite3_step(stmt) == SQLITE_ROW ? sqlite3_column_text(stmt, 0) : nullptr;
+    const bool healthy = verdict && std::string(reinterpret_cast<const char*>(verdict)) == "ok";
     sqlite3_finalize(stmt);
-    if (!healthy) return false;
+    if (!healthy) return LoadResult::Damaged;
     stmt = nullptr;
-    if (sqlite3_prepare_v2(db_, "SELECT key, kind, value FROM prefs", -1, &stmt, nullptr) != SQLITE_OK) return false;
+    if (sqlite3_prepare_v2(db_, "SELECT key, kind, value FROM prefs", -1, &stmt, nullptr) != SQLITE_OK)
+        return LoadResult::Damaged;
     int rc;
+    bool badRows = false;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        const std::string key = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+        // A file written by something else (or an older table without NOT NULL) may hold a row
+        // without a text key or kind: such a row is no setting.
+        if (sqlite3_column_type(stmt, 0) != SQLITE_TEXT || sqlite3_column_type(stmt, 1) != SQLITE_INTEGER) {
+            badRows = true;
+            continue;
+        }
+        const std::string key(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)),
+                              static_cast<size_t>(sqlite3_column_bytes(stmt, 0)));
         switch (sqlite3_column_int(stmt, 1)) {
         case kInt: values_[key] = static_cast<int32_t>(sqlite3_column_int(stmt, 2)); break;
         case kFloat: values_[key] = static_cast<float>(sqlite3_column_double(stmt, 2)); break;
         case kString: {
             const unsigned char* text = sqlite3_column_text(stmt, 2);
-            values_[key] = std::string(text ? reinterpret_cast<const char*>(text) : "");
+            values_[key] = text ? std::string(reinterpret_cast<const char*>(text),
+                                              static_cast<size_t>(sqlite3_column_bytes(stmt, 2)))
+                                : std::string();
             break;
         }
-        default: break;  // a kind we don't know: skip the row
+        default: break;  // a kind we don't know (a later version's): skip the row, keep the file
         }
     }
     sqlite3_finalize(stmt);
-    return rc == SQLITE_DONE;
+    if (rc != SQLITE_DONE) return LoadResult::Damaged;
+    return badRows ? LoadResult::BadRows : LoadResult::Ok;
 }
 
 int32_t SettingsStore::GetInt(const std::string& key, int32_t defaultValue) const {

@@ -2,7 +2,10 @@
 // A key-value store of ints, floats and strings in an SQLite database (WAL mode).
 // Reads are served from memory; every write goes to the database at once, so a crash or a
 // kill loses nothing. A corrupt or unreadable database is moved aside (with an error log
-// line) and a fresh one is started: the program never fails to start because of it.
+// line) and a fresh one is started: the program never fails to start because of it. A table
+// holding rows that are no settings (no text key) is moved aside too, and the settings that
+// could be read go into the fresh one. When the file cannot be moved aside, the run keeps its
+// settings in memory only.
 
 #include <cstdint>
 #include <map>
@@ -46,7 +49,8 @@ private:
     void set(const std::string& key, Value value);
     bool open(const std::string& path);
     void close();
-    bool loadAll();
+    enum class LoadResult { Ok, BadRows, Damaged };
+    LoadResult loadAll();
 
     std::string path_;
     sqlite3* db_ = nullptr;

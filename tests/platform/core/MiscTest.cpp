@@ -54,6 +54,30 @@ TEST(Log, CaptureSeesOnlyItsOwnLines) {
     EXPECT_TRUE(Log::Contains("before"));
 }
 
+TEST(Log, FileIsRotatedOnceWhenItReachesTheLimit) {
+    const fs::path dir = fs::temp_directory_path() / ("qdj-log-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string path = (dir / "run.log").string();
+    Log::SetStderr(false);
+    Log::SetFileLimit(1000);
+    ASSERT_TRUE(Log::OpenFile(path));
+    for (int i = 0; i < 100; ++i) Log::Debug("line " + std::to_string(i) + " " + std::string(40, '.'));
+    Log::CloseFile();
+    Log::SetFileLimit(Log::kDefaultFileLimit);
+    Log::SetStderr(true);
+    // Never past the limit; the newest line in the file, the lines before it in the one old file.
+    EXPECT_LE(fs::file_size(path), 1000u);
+    EXPECT_LE(fs::file_size(path + ".1"), 1000u);
+    EXPECT_FALSE(fs::exists(path + ".2"));
+    std::ifstream in(path);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("line 99 "), std::string::npos);
+    std::ifstream old(path + ".1");
+    std::string oldText((std::istreambuf_iterator<char>(old)), std::istreambuf_iterator<char>());
+    EXPECT_NE(oldText.find("line "), std::string::npos);
+    fs::remove_all(dir);
+}
+
 TEST(Paths, AssetsAreFoundByNameAndCannotClimbOut) {
     const fs::path root = fs::temp_directory_path() / ("qdj-assets-" + std::to_string(::getpid()));
     fs::create_directories(root / "sub");
