@@ -32,6 +32,17 @@ public:
     void Draw(Renderer& renderer, const UiNode& node) override;
     void Describe(nlohmann::json& out) const override;
 
+    // How the text sits now, in screen pixels of the unrotated box: the box it is set in, the
+    // bounds of what it sets, its lines, and whether all of it lies within the box (half a
+    // pixel of rounding allowed). Needs the interface system; without one it is empty.
+    struct Placement {
+        ScreenRect box;
+        ScreenRect bounds;
+        int lines = 0;
+        bool fits = true;
+    };
+    Placement CurrentPlacement();
+
 protected:
     TextGraphic() = default;
     // The spans to set, coloured for this frame (`base` is the label's own colour).
