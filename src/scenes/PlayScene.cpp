@@ -14,8 +14,11 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
+#include "scenes/AudioLayout.h"
 #include "scenes/Fader.h"
 #include "scenes/LayoutKit.h"
+#include "scenes/play/AudioSwitches.h"
+#include "scenes/play/EffectsRow.h"
 #include "scenes/play/Crossfader.h"
 #include "scenes/play/RecorderControls.h"
 #include "scenes/play/DeckDecor.h"
@@ -104,9 +107,13 @@ void BuildPlayScene(engine::Scene& scene) {
     manager.discLeft = &buildDeck(canvas, "DiscLeft", -1);
     manager.discRight = &buildDeck(canvas, "DiscRight", +1);
     manager.crossfader = &playscreen::BuildCrossfader(canvas);
+    playscreen::BuildEffectsRow(canvas);
+    playscreen::BuildAudioSwitches(canvas);
     playscreen::BuildRecorderControls(canvas);
     BuildMenuButton(canvas);
     BuildServiceObjects(scene);
+    // After every button of the canvas: those without a sound of their own click.
+    layout::AddClickSounds(canvas);
 
     // Last: the fader keeps itself across loads (one per name).
     BuildFader(scene);
