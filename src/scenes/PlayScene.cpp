@@ -24,7 +24,9 @@
 #include "scenes/play/RecorderControls.h"
 #include "scenes/play/DeckDecor.h"
 #include "scenes/play/MenuButton.h"
+#include "scenes/play/CollectionOpener.h"
 #include "scenes/play/ServiceObjects.h"
+#include "scenes/play/UnlockPopups.h"
 
 using engine::GameObject;
 using engine::Vector2;
@@ -82,7 +84,9 @@ DiscPanel& buildDeck(GameObject& canvas, const std::string& name, float side) {
         sliders[i] = &layout::Slider(mixerObject, names[i], {x, 20}, {36, 440}, filter ? -1.0f : 0.0f, 1.0f,
                                      i < 2 ? 0.5f : 0.0f, Direction::BottomToTop, "slider_track_v",
                                      "slider_fill_v", "slider_knob_v", {48, 40});
-        engine::Text& label = layout::Label(mixerObject, std::string(names[i]) + "Label", "", {x, -262}, {56, 30}, 12);
+        // One line each, side by side without touching in every language ("Tonhöhe", "Фильтр", "フィルター").
+        engine::Text& label = layout::Label(mixerObject, std::string(names[i]) + "Label", "", {x, -262}, {50, 30}, 10);
+        label.wrap = false;
         label.gameObject().AddComponent<DTools::DLocalizeMe>().code = labelKeys[i];
     }
     // The filter's fill would start at −1; a two-sided slider shows just its knob.
@@ -112,6 +116,9 @@ void BuildPlayScene(engine::Scene& scene) {
     playscreen::BuildAudioSwitches(canvas);
     playscreen::BuildRecorderControls(canvas);
     BuildMenuButton(canvas);
+    // Popups above the screen: the collection, then the unlock offers that open over it.
+    playscreen::BuildCollection(scene, canvas, *manager.discLeft, *manager.discRight);
+    playscreen::BuildUnlockPopups(scene, canvas);
     BuildServiceObjects(scene);
     // After every button of the canvas: those without a sound of their own click.
     layout::AddClickSounds(canvas);
