@@ -9,6 +9,7 @@
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Log.h"
 #include "platform/ui/Slider.h"
+#include "recording/RecordingUnit.h"
 
 // --- start and per-frame step ---------------------------------------------------------------
 
@@ -31,7 +32,11 @@ void GameManager::Start() {
 void GameManager::Update() { gateRecordButton(); }
 
 void GameManager::gateRecordButton() {
-    // The recorder arrives with its own change; until then there is nothing to gate.
+    RecordingUnit* recorder = RecordingUnit::Instance();
+    if (!recorder || recorder->IsSaving()) return;  // while saving the button stays hidden
+    const bool playing = (discLeft && discLeft->IsPlaying()) || (discRight && discRight->IsPlaying());
+    recorder->SetRecButtonInteractable(playing);
+    if (!playing && recorder->IsRecording()) recorder->StopRecording();  // the last deck stopped
 }
 
 // --- sync and crossfader ---------------------------------------------------------------------

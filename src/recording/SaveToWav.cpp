@@ -208,6 +208,8 @@ bool SaveToWav::IsOpen() {
     return g_fd >= 0;
 }
 
+int SaveToWav::FailedBlocks() { return g_failedBlocks.load(); }
+
 void SaveToWav::Describe(nlohmann::json& out) {
     std::lock_guard lock(g_mutex);
     out["path"] = g_openPath;

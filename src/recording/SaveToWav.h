@@ -55,6 +55,8 @@ public:
     // Main thread: logs "Stream overflow" once for every block that failed since the last call.
     static void ReportFailures();
     static bool IsOpen();
+    // Blocks that failed since the last CreateFile (any thread).
+    static int FailedBlocks();
     // {"path", "open", "bytes" (file length so far), "failedBlocks"} for the state dump.
     static void Describe(nlohmann::json& out);
 };

@@ -3,6 +3,7 @@
 #include <lame/lame.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -30,6 +31,7 @@ public:
     int channels() const { return info_.channels; }
     int sampleRate() const { return info_.samplerate; }
     int subtype() const { return info_.format & SF_FORMAT_SUBMASK; }
+    long long frames() const { return static_cast<long long>(info_.frames); }
 
     // Up to `frames` whole frames of 16-bit samples; 0 at the end of the data. Float data is
     // read as float and brought to 16 bits here, saturated (libsndfile would cast it or scale
@@ -154,16 +156,23 @@ private:
 
 }  // namespace
 
-void WavToMp3::WaveToMP3(const std::string& waveFileName, const std::string& mp3FileName, int bitRate) {
+void WavToMp3::WaveToMP3(const std::string& waveFileName, const std::string& mp3FileName, int bitRate,
+                         std::atomic<float>* progress) {
+    if (progress) progress->store(0);
     WavReader reader(waveFileName);
     Mp3Writer writer(mp3FileName, reader, bitRate);
+    const double total = static_cast<double>(reader.frames());
+    long long done = 0;
     for (;;) {
         const long frames = reader.read(writer.buffer(), writer.capacityFrames());
         if (frames <= 0) break;
         writer.encode(frames);
+        done += frames;
+        if (progress && total > 0) progress->store(static_cast<float>(std::min(1.0, static_cast<double>(done) / total)));
     }
     writer.finish();
     reader.close();
+    if (progress) progress->store(1);
 }
 
 std::string WavToMp3::Mp3PathFor(const std::string& wavPath) {

@@ -11,11 +11,14 @@
 // comes first. LAME's tag frame is written over the first frame at the end, so players show
 // the exact duration.
 
+#include <atomic>
 #include <string>
 
 class WavToMp3 {
 public:
-    static void WaveToMP3(const std::string& waveFileName, const std::string& mp3FileName, int bitRate);
+    // `progress`, when given, goes from 0 to 1 as the data is encoded (any thread may read it).
+    static void WaveToMP3(const std::string& waveFileName, const std::string& mp3FileName, int bitRate,
+                          std::atomic<float>* progress = nullptr);
     // The MP3 path beside a WAV path: only the extension changes ("a/wava/effect.wav" gives
     // "a/wava/effect.mp3"); a path without an extension gets ".mp3" added.
     static std::string Mp3PathFor(const std::string& wavPath);

@@ -14,9 +14,13 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
+#include "scenes/AudioLayout.h"
 #include "scenes/Fader.h"
 #include "scenes/LayoutKit.h"
+#include "scenes/play/AudioSwitches.h"
+#include "scenes/play/EffectsRow.h"
 #include "scenes/play/Crossfader.h"
+#include "scenes/play/RecorderControls.h"
 #include "scenes/play/DeckDecor.h"
 #include "scenes/play/MenuButton.h"
 #include "scenes/play/ServiceObjects.h"
@@ -77,7 +81,9 @@ DiscPanel& buildDeck(GameObject& canvas, const std::string& name, float side) {
         sliders[i] = &layout::Slider(mixerObject, names[i], {x, 20}, {36, 440}, filter ? -1.0f : 0.0f, 1.0f,
                                      i < 2 ? 0.5f : 0.0f, Direction::BottomToTop, "slider_track_v",
                                      "slider_fill_v", "slider_knob_v", {48, 40});
-        engine::Text& label = layout::Label(mixerObject, std::string(names[i]) + "Label", "", {x, -262}, {56, 30}, 12);
+        // One line each, side by side without touching in every language ("Tonhöhe", "Фильтр", "フィルター").
+        engine::Text& label = layout::Label(mixerObject, std::string(names[i]) + "Label", "", {x, -262}, {50, 30}, 10);
+        label.wrap = false;
         label.gameObject().AddComponent<DTools::DLocalizeMe>().code = labelKeys[i];
     }
     // The filter's fill would start at −1; a two-sided slider shows just its knob.
@@ -103,8 +109,13 @@ void BuildPlayScene(engine::Scene& scene) {
     manager.discLeft = &buildDeck(canvas, "DiscLeft", -1);
     manager.discRight = &buildDeck(canvas, "DiscRight", +1);
     manager.crossfader = &playscreen::BuildCrossfader(canvas);
+    playscreen::BuildEffectsRow(canvas);
+    playscreen::BuildAudioSwitches(canvas);
+    playscreen::BuildRecorderControls(canvas);
     BuildMenuButton(canvas);
     BuildServiceObjects(scene);
+    // After every button of the canvas: those without a sound of their own click.
+    layout::AddClickSounds(canvas);
 
     // Last: the fader keeps itself across loads (one per name).
     BuildFader(scene);

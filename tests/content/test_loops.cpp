@@ -14,7 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "LoopAnalysis.h"
+
 namespace fs = std::filesystem;
+using loopcheck::GenreFacts;
 
 namespace {
 
@@ -26,40 +29,7 @@ const std::vector<std::string> EFFECTS = {"bass",    "drums", "drive", "power", 
 const fs::path AUDIO = fs::path(QDJ_GENERATED_ASSETS) / "audio";
 const fs::path PATTERNS = fs::path(QDJ_SOURCE_ASSETS) / "loops";
 
-struct Timing {
-    std::string name;
-    int bpm = 0;
-    int bars = 0;
-    long barFrames() const { return 48000L * 60 * 4 / bpm; }
-};
-
-// Reads the genre's display name, tempo and bar count from its pattern file.
-Timing readTiming(const std::string& genre)
-{
-    std::ifstream in(PATTERNS / (genre + ".txt"));
-    Timing t;
-    std::string line, section;
-    while (std::getline(in, line)) {
-        line = line.substr(0, line.find('#'));
-        if (line.find('[') != std::string::npos) {
-            section = line;
-            continue;
-        }
-        const auto eq = line.find('=');
-        if (section.find("[genre]") == std::string::npos || eq == std::string::npos)
-            continue;
-        std::istringstream key(line.substr(0, eq)), value(line.substr(eq + 1));
-        std::string k;
-        key >> k;
-        if (k == "tempo")
-            value >> t.bpm;
-        else if (k == "bars")
-            value >> t.bars;
-        else if (k == "name")
-            std::getline(value >> std::ws, t.name);
-    }
-    return t;
-}
+GenreFacts readTiming(const std::string& genre) { return loopcheck::readGenreFacts((PATTERNS / (genre + ".txt")).string()); }
 
 struct Clip {
     SF_INFO info{};
@@ -111,7 +81,7 @@ TEST_F(GenreLoops, AllLoopsOfAGenreAreTheSameWholeNumberOfBars)
 {
     for (const std::string& genre : GENRES) {
         SCOPED_TRACE(genre);
-        const Timing t = readTiming(genre);
+        const GenreFacts t = readTiming(genre);
         ASSERT_GT(t.bpm, 0);
         ASSERT_GT(t.bars, 0);
         // A bar must be whole samples, or no loop could be exact.
@@ -187,5 +157,120 @@ TEST_F(GenreLoops, LoudnessAndTruePeakLeaveHeadroomForTheMix)
         }
     }
 }
+
+// ---- how the loops sound together ------------------------------------------------------------
+
+// One genre's deck loop and its twelve effect loops, read once for the checks below.
+struct GenreSet {
+    std::string genre;
+    GenreFacts facts;
+    loopcheck::Loop melody;
+    std::vector<loopcheck::Loop> effects;  // in the order of EFFECTS
+    loopcheck::Loop effect(const std::string& kind) const
+    {
+        return effects[static_cast<std::size_t>(std::find(EFFECTS.begin(), EFFECTS.end(), kind) - EFFECTS.begin())];
+    }
+};
+
+class GenreSound : public GenreLoops, public ::testing::WithParamInterface<std::string> {
+protected:
+    GenreSet load() const
+    {
+        GenreSet set;
+        set.genre = GetParam();
+        set.facts = readTiming(set.genre);
+        set.melody = loopcheck::readLoop((AUDIO / (set.genre + "_melody.wav")).string());
+        for (const std::string& e : EFFECTS)
+            set.effects.push_back(loopcheck::readLoop((AUDIO / (set.genre + "_" + e + ".wav")).string()));
+        return set;
+    }
+};
+
+double dbfs(double gain) { return 20.0 * std::log10(std::max(gain, 1e-9)); }
+
+// A pad must add a layer the deck does not already play: a copy of the deck's bass or kick
+// would only make it louder (and clip), and two pads alike are one pad twice.
+TEST_P(GenreSound, EveryPadAddsALayerOfItsOwn)
+{
+    const GenreSet set = load();
+    for (std::size_t a = 0; a < EFFECTS.size(); ++a) {
+        ASSERT_GT(set.effects[a].frames(), 0u) << EFFECTS[a];
+        EXPECT_LT(std::fabs(loopcheck::correlation(set.melody, set.effects[a])), 0.35) << EFFECTS[a] << " vs melody";
+        for (std::size_t b = a + 1; b < EFFECTS.size(); ++b)
+            EXPECT_LT(std::fabs(loopcheck::correlation(set.effects[a], set.effects[b])), 0.6)
+                << EFFECTS[a] << " vs " << EFFECTS[b];
+    }
+}
+
+// Every source plays at 0.5. The deck with any six pads stays about at full scale before the
+// master limiter (the aim is 0 dBFS; Hip-Hop, Lo-fi and Synthwave still reach +0.1 to +0.6 in
+// the worst case of signs), all twelve within 3 dB over it (the limiter's share).
+TEST_P(GenreSound, StacksOfPadsLeaveHeadroomBeforeTheLimiter)
+{
+    const GenreSet set = load();
+    std::vector<const loopcheck::Loop*> layers;
+    for (const loopcheck::Loop& e : set.effects)
+        layers.push_back(&e);
+    EXPECT_LE(dbfs(loopcheck::worstStackPeak(set.melody, layers, 6, 0.5)), 1.0) << "any six pads";
+    EXPECT_LE(dbfs(loopcheck::worstStackPeak(set.melody, layers, 12, 0.5)), 3.0) << "all twelve";
+}
+
+// The deck loop reaches a phone's small speaker: presence above 2 kHz (a tenth of the energy
+// in most genres; the dusty Hip-Hop and Lo-fi keep about 8 %), and it loses at most 3 dB of
+// loudness through a 300 Hz high-pass.
+TEST_P(GenreSound, DeckLoopHasPresenceOnASmallSpeaker)
+{
+    const GenreSet set = load();
+    EXPECT_GE(loopcheck::energyShareAbove(set.melody.mono(), 2000.0), 0.075);
+    EXPECT_GE(loopcheck::loudnessThroughPhoneSpeaker(set.melody) - loopcheck::loudness(set.melody), -3.0);
+}
+
+// Spoken and sung chops are in key and sound like a voice: no partial takes most of the
+// energy (a whistle puts nine tenths in one), and there is breath and sibilance above 5 kHz.
+TEST_P(GenreSound, VoicesSingAndSpeakInKey)
+{
+    const GenreSet set = load();
+    ASSERT_GE(set.facts.tonic, 0);
+    for (const std::string kind : {"voice", "vox"}) {
+        SCOPED_TRACE(kind);
+        const std::vector<float> mono = set.effect(kind).mono();
+        const std::vector<loopcheck::Pitch> track = loopcheck::pitchTrack(mono, 50.0, 1100.0);
+        ASSERT_GT(track.size(), 30u) << "hardly a voiced frame";
+        EXPECT_GE(loopcheck::shareOnScale(track, set.facts.tonic, set.facts.scale, 30.0), 0.8);
+        EXPECT_LT(loopcheck::strongestHarmonicShare(mono, track), 0.8);
+        EXPECT_GE(loopcheck::energyShareAbove(mono, 5000.0), 0.01);
+    }
+}
+
+// The kick pad's body sounds on the tonic or the fifth, so it does not beat against the bass.
+TEST_P(GenreSound, KickPadIsTunedToTheKey)
+{
+    const GenreSet set = load();
+    const double hz = loopcheck::kickFundamental(set.effect("kick").mono());
+    ASSERT_GT(hz, 30.0);
+    EXPECT_LE(loopcheck::centsFromNearest(hz, {set.facts.tonic, (set.facts.tonic + 7) % 12}), 30.0) << hz << " Hz";
+}
+
+// A swung genre swings every loop: a straight hit beside swung ones flams.
+TEST_P(GenreSound, SwungGenresSwingEveryLoop)
+{
+    const GenreSet set = load();
+    if (set.facts.swing <= 0.0)
+        GTEST_SKIP() << set.genre << " plays straight";
+    std::vector<std::pair<std::string, const loopcheck::Loop*>> loops = {{"melody", &set.melody}};
+    for (std::size_t i = 0; i < EFFECTS.size(); ++i)
+        // The atmosphere and effect loops hold sweeps and random vinyl crackle, not a groove.
+        if (EFFECTS[i] != "atmo" && EFFECTS[i] != "fx")
+            loops.push_back({EFFECTS[i], &set.effects[i]});
+    for (const auto& [name, loop] : loops) {
+        const loopcheck::GridHits hits = loopcheck::oddSixteenthHits(loop->mono(), set.facts.sixteenthFrames(), set.facts.swing);
+        // A little crackle in a deck loop lands near the straight grid by chance.
+        EXPECT_LE(hits.straight, std::max(1, (hits.straight + hits.swung) / 5))
+            << name << ": " << hits.straight << " straight, " << hits.swung << " swung";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryGenre, GenreSound, ::testing::ValuesIn(GENRES),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 }  // namespace

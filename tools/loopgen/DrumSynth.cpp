@@ -274,4 +274,45 @@ std::vector<float> DrumSynth::render(const std::string& voice, const DrumSetting
     return out;
 }
 
+double DrumSynth::bodyFrequency(const std::vector<float>& hit)
+{
+    std::vector<float> low = hit;
+    filterInPlace(low, Svf::Mode::Low, 200.0, 0.7);
+    filterInPlace(low, Svf::Mode::Low, 200.0, 0.7);
+    float peak = 0.0f;
+    for (float s : low)
+        peak = std::max(peak, std::fabs(s));
+    const auto begin = framesFor(0.12);
+    const std::size_t end = std::min(low.size(), framesFor(0.45));
+    std::vector<double> crossings;
+    float cycle = 0.0f;  // the largest magnitude since the last crossing
+    for (std::size_t i = begin; i + 1 < end; ++i) {
+        cycle = std::max(cycle, std::fabs(low[i]));
+        if (low[i] <= 0.0f && low[i + 1] > 0.0f) {
+            if (cycle < 0.03f * peak && crossings.size() >= 3)
+                break;  // faded out
+            crossings.push_back(static_cast<double>(i) + low[i] / (low[i] - low[i + 1]));
+            cycle = 0.0f;
+        }
+    }
+    if (crossings.size() < 3)
+        return 0.0;
+    return SR * static_cast<double>(crossings.size() - 1) / (crossings.back() - crossings.front());
+}
+
+DrumSettings DrumSynth::tunedTo(const std::string& voice, DrumSettings settings, double hz)
+{
+    // The body's glide is not quite settled by 120 ms, so measure and correct a few times.
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const double heard = bodyFrequency(render(voice, settings));
+        if (heard <= 0.0)
+            break;
+        const double error = 12.0 * std::log2(hz / heard);
+        settings.tune += error;
+        if (std::fabs(error) < 0.02)
+            break;
+    }
+    return settings;
+}
+
 }  // namespace loopgen

@@ -19,6 +19,13 @@ public:
     // One hit at full velocity, mono, peak about 1. Noise uses a fixed seed so every hit of a
     // voice is the same, as on a drum machine.
     static std::vector<float> render(const std::string& voice, const DrumSettings& settings);
+
+    // The frequency a kick's body settles on (Hz), measured on the hit: zero crossings of its
+    // low band from 120 ms on, while it is still sounding.
+    static double bodyFrequency(const std::vector<float>& hit);
+    // The settings with `tune` set so the kick's body sounds at `hz` (within a few cents), so
+    // a kick can sit on its genre's tonic or fifth.
+    static DrumSettings tunedTo(const std::string& voice, DrumSettings settings, double hz);
 };
 
 }  // namespace loopgen

@@ -67,6 +67,34 @@ void filter(Stereo& x, Svf::Mode mode, const std::vector<double>& args)
     });
 }
 
+// A high shelf: the band above the corner (default 2 kHz) raised or lowered by DB.
+void shelf(Stereo& x, const std::vector<double>& args)
+{
+    const double hz = args.size() > 1 ? args[1] : 2000.0;
+    Stereo high = x;
+    filter(high, Svf::Mode::High, {hz, 0.707});
+    x.mix(high, static_cast<float>(dbToGain(args[0]) - 1.0));
+}
+
+// An exciter: the band above 3 kHz saturated, and what that adds above 5 kHz mixed in. It
+// gives synthetic speech the breath and sibilance its 22 kHz source lacks.
+void air(Stereo& x, double mix)
+{
+    Stereo band = x;
+    filter(band, Svf::Mode::High, {3000.0, 0.707});
+    filter(band, Svf::Mode::High, {3000.0, 0.707});
+    const float peak = band.peak();
+    if (peak <= 0.0f)
+        return;
+    for (std::size_t i = 0; i < band.frames(); ++i) {
+        band.left[i] = peak * std::tanh(4.0f * band.left[i] / peak);
+        band.right[i] = peak * std::tanh(4.0f * band.right[i] / peak);
+    }
+    filter(band, Svf::Mode::High, {5000.0, 0.707});
+    filter(band, Svf::Mode::High, {5000.0, 0.707});
+    x.mix(band, static_cast<float>(mix));
+}
+
 void filterLfo(Stereo& x, const std::vector<double>& args, double sixteenth)
 {
     const double period = args[0] * sixteenth;
@@ -218,6 +246,10 @@ void EffectChain::apply(const Section& s, double sixteenth, Stereo& x)
         filter(x, Svf::Mode::Band, filterArgs("bpf", 1));
     if (s.has("lpf_lfo"))
         filterLfo(x, filterArgs("lpf_lfo", 3), sixteenth);
+    if (s.has("shelf"))
+        shelf(x, filterArgs("shelf", 1));
+    if (s.has("air"))
+        air(x, s.number("air", 0.0));
     if (s.has("warp")) {
         std::string ops;
         for (char c : s.text("warp", ""))

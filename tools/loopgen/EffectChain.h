@@ -9,7 +9,7 @@ namespace loopgen {
 
 class EffectChain {
 public:
-    // Reads: tape drive crush hpf lpf bpf lpf_lfo warp warp_rate delay reverb chop pump width pan.
+    // Reads: tape drive crush hpf lpf bpf lpf_lfo shelf air warp warp_rate delay reverb chop pump width pan.
     static void apply(const Section& settings, double sixteenthFrames, Stereo& loop);
 
     // A periodic 12 dB/octave high-pass (for removing rumble and offsets below hearing).

@@ -56,6 +56,21 @@ int MusicalKey::pitch(int degree, int octave) const
     return 12 * (octave + 1) + tonic_ + scale_[static_cast<std::size_t>(step)] + 12 * octaves;
 }
 
+double MusicalKey::nearestNote(double hz) const
+{
+    const double wanted = 69.0 + 12.0 * std::log2(hz / 440.0);
+    double best = 0.0;
+    for (int octave = -1; octave <= 9; ++octave)
+        for (int degree = 1; degree <= 7; ++degree) {
+            const int note = pitch(degree, octave);
+            if (octave == -1 && degree == 1)
+                best = note;
+            if (std::fabs(note - wanted) < std::fabs(best - wanted))
+                best = note;
+        }
+    return midiToHz(best);
+}
+
 Genre::Genre(PatternFile file) : file_(std::move(file))
 {
     const Section* genre = nullptr;
@@ -113,7 +128,7 @@ Genre::Genre(PatternFile file) : file_(std::move(file))
     for (const Section& s : file_.sections()) {
         if (s.kind() != "loop")
             continue;
-        LoopSpec loop;
+        LoopRecipe loop;
         loop.kind = s.name();
         loop.section = &s;
         loop.bars = static_cast<int>(s.number("bars", bars_));
@@ -123,6 +138,12 @@ Genre::Genre(PatternFile file) : file_(std::move(file))
         if (loop.bars < 1 || loop.fromBar < 0 || loop.fromBar + loop.bars > bars_)
             s.failSection("the loop must lie within the genre's bars");
         loop.lufs = s.number("lufs", isEffectKind(loop.kind) ? -19.0 : -14.0);
+        // Under -1 dBTP on any meter: meters that oversample differently read up to 0.2 dB
+        // higher than ours, and 16-bit rounding adds a little more. Effect loops stack, up to
+        // twelve over a deck: their peaks are held lower still, so a stack clips far later.
+        loop.ceiling = s.number("ceiling", isEffectKind(loop.kind) ? -6.5 : -2.0);
+        if (loop.ceiling > -1.0)
+            s.fail("ceiling", "keep the true peak under -1 dBTP");
         for (const std::string& word : s.words("parts")) {
             PartRef ref;
             const auto colon = word.find(':');
@@ -144,7 +165,7 @@ Genre::Genre(PatternFile file) : file_(std::move(file))
     }
     // Exactly the expected loops in the expected order, so every genre fills every pad.
     std::vector<std::string> found;
-    for (const LoopSpec& l : loops_)
+    for (const LoopRecipe& l : loops_)
         found.push_back(l.kind);
     if (found != loopKinds()) {
         std::string expected;

@@ -21,6 +21,8 @@ public:
     // MIDI note of a scale degree (1 = tonic; 8 = tonic an octave up; 0 = the degree below)
     // in the given octave (4 puts the tonic between C4 and B4).
     int pitch(int degree, int octave) const;
+    // The frequency of the scale note nearest to a frequency.
+    double nearestNote(double hz) const;
 
 private:
     int tonic_ = 0;
@@ -32,12 +34,15 @@ struct PartRef {
     double gainDb = 0.0;
 };
 
-struct LoopSpec {
+// How one loop is made: its kind, the parts it mixes (each with a gain), where it sits in the
+// genre's bars and the loudness it is brought to.
+struct LoopRecipe {
     std::string kind;
     const Section* section = nullptr;
     int bars = 0;
     int fromBar = 0;
     double lufs = 0.0;
+    double ceiling = 0.0;  // true peak, dBTP
     std::vector<PartRef> parts;
 };
 
@@ -60,7 +65,7 @@ public:
     int chordAt(double barPosition) const;
 
     const Section& part(const std::string& name) const;
-    const std::vector<LoopSpec>& loops() const { return loops_; }
+    const std::vector<LoopRecipe>& loops() const { return loops_; }
     const std::string& path() const { return file_.path(); }
 
     // Reports settings no renderer read (typos) after everything was rendered.
@@ -78,7 +83,7 @@ private:
     MusicalKey key_;
     std::vector<int> chords_;
     std::map<std::string, const Section*> parts_;
-    std::vector<LoopSpec> loops_;
+    std::vector<LoopRecipe> loops_;
 };
 
 }  // namespace loopgen

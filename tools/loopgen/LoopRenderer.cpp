@@ -111,6 +111,13 @@ Stereo LoopRenderer::source(const Section& s, const LoopContext& context)
         d.tune = s.number("tune", 0.0);
         d.decay = s.number("decay", 1.0);
         d.tone = s.number("tone", 1.0);
+        // A kick with a `note` sounds on that degree of the key (octave 1 by default), so it
+        // sits with the bass instead of beating against it.
+        if (voice.rfind("kick", 0) == 0 && s.has("note")) {
+            const int degree = static_cast<int>(s.number("note", 1));
+            const int octave = static_cast<int>(s.number("octave", 1));
+            d = DrumSynth::tunedTo(voice, d, midiToHz(genre_.key().pitch(degree, octave)));
+        }
         const std::vector<float> hit = DrumSynth::render(voice, d);
         for (const NoteEvent& e : events) {
             const auto g = static_cast<float>(std::pow(e.velocity, 1.3));
@@ -139,7 +146,8 @@ Stereo LoopRenderer::source(const Section& s, const LoopContext& context)
         std::vector<float> mono(out.frames(), 0.0f);
         VoiceChops chops(speech_);
         if (type == "voice")
-            chops.spoken(phrases, speechSettings(s), s.number("pitch", 0.0), events, context.frames, mono);
+            chops.spoken(phrases, speechSettings(s), s.number("pitch", 0.0),
+                         [this](double hz) { return genre_.key().nearestNote(hz); }, events, context.frames, mono);
         else
             chops.sung(phrases, speechSettings(s), s.number("vibrato", 18.0), events, mono);
         addMono(out, 0, mono, 1.0f, 1.0f);
@@ -168,7 +176,7 @@ const Stereo& LoopRenderer::part(const Section& s, const LoopContext& context)
     return cache_.emplace(key, std::move(audio)).first->second;
 }
 
-LoopRenderer::Result LoopRenderer::render(const LoopSpec& loop)
+LoopRenderer::Result LoopRenderer::render(const LoopRecipe& loop)
 {
     LoopContext context;
     context.bars = loop.bars;
@@ -179,7 +187,7 @@ LoopRenderer::Result LoopRenderer::render(const LoopSpec& loop)
     for (const PartRef& ref : loop.parts)
         result.audio.mix(part(genre_.part(ref.name), context), static_cast<float>(dbToGain(ref.gainDb)));
     EffectChain::apply(*loop.section, static_cast<double>(genre_.barFrames()) / 16.0, result.audio);
-    result.figures = Loudness::normalise(result.audio, loop.lufs, -1.0);
+    result.figures = Loudness::normalise(result.audio, loop.lufs, loop.ceiling);
     return result;
 }
 

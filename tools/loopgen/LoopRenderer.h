@@ -24,7 +24,7 @@ public:
         Stereo audio;
         LoudnessFigures figures;
     };
-    Result render(const LoopSpec& loop);
+    Result render(const LoopRecipe& loop);
 
     // Every part is rendered to this loudness before its own gain, so gains in the pattern
     // file are a mix balance in dB.

@@ -102,8 +102,18 @@ long Sequencer::frameOf(long step, int rate, double swing) const
     const long relative = step - static_cast<long>(loop_.fromBar) * rate;
     double frame = static_cast<double>(relative) * stepFrames(rate);
     // Swing delays every second step of an eighth or sixteenth grid.
-    if ((rate == 8 || rate == 16) && (step % 2) == 1)
+    if ((rate == 8 || rate == 16) && (step % 2) == 1) {
         frame += swing * stepFrames(rate);
+    } else if (rate > 16 && rate % 16 == 0) {
+        // Finer steps follow the swung sixteenths, or a 32nd roll would flam against them: the
+        // second sixteenth of every eighth starts late, the steps in between stretch to fit.
+        const double sixteenth = stepFrames(16);
+        const long perEighth = rate / 8;
+        const double within = static_cast<double>(step % perEighth) * stepFrames(rate);
+        const double swung = within < sixteenth ? within * (1.0 + swing)
+                                                : sixteenth * (1.0 + swing) + (within - sixteenth) * (1.0 - swing);
+        frame += swung - within;
+    }
     return static_cast<long>(std::lround(frame));
 }
 

@@ -6,14 +6,70 @@
 
 namespace loopgen {
 
+namespace {
+
+// The glottal period (frames) around a position, by autocorrelation of 60 ms over 60..500 Hz.
+long periodAt(const std::vector<float>& x, long centre)
+{
+    const long n = static_cast<long>(x.size());
+    const long span = SAMPLE_RATE * 6 / 100;
+    const long a = std::max(0L, centre - span / 2);
+    const long b = std::min(n, a + span);
+    const long minLag = SAMPLE_RATE / 500, maxLag = SAMPLE_RATE / 60;
+    std::vector<double> correlation(static_cast<std::size_t>(maxLag + 2), 0.0);
+    double best = -1e30;
+    for (long lag = minLag; lag <= maxLag + 1; ++lag) {
+        double sum = 0.0;
+        for (long i = a; i + lag < b; ++i)
+            sum += static_cast<double>(x[static_cast<std::size_t>(i)]) * x[static_cast<std::size_t>(i + lag)];
+        correlation[static_cast<std::size_t>(lag)] = sum / static_cast<double>(std::max(1L, b - a - lag));
+        best = std::max(best, correlation[static_cast<std::size_t>(lag)]);
+    }
+    // Multiples of the period correlate about as well as the period itself: take the shortest
+    // lag that peaks near the best, or the voice would come out an octave (or more) low.
+    long bestLag = maxLag;
+    for (long lag = minLag + 1; lag <= maxLag; ++lag) {
+        const double c = correlation[static_cast<std::size_t>(lag)];
+        if (c >= 0.85 * best && c >= correlation[static_cast<std::size_t>(lag - 1)] &&
+            c >= correlation[static_cast<std::size_t>(lag + 1)]) {
+            bestLag = lag;
+            break;
+        }
+    }
+    return bestLag;
+}
+
+// The loudest 10 ms of a sound, as the frame it starts at.
+long loudestFrame(const std::vector<float>& x)
+{
+    const long win = SAMPLE_RATE / 100;
+    double best = -1.0;
+    long at = 0;
+    for (long start = 0; start + win <= static_cast<long>(x.size()); start += win) {
+        double e = 0.0;
+        for (long i = start; i < start + win; ++i)
+            e += static_cast<double>(x[static_cast<std::size_t>(i)]) * x[static_cast<std::size_t>(i)];
+        if (e > best) {
+            best = e;
+            at = start;
+        }
+    }
+    return at;
+}
+
+}  // namespace
+
 void VoiceChops::spoken(const std::vector<std::string>& phrases, const SpeechSettings& settings,
-                        double semitones, const std::vector<NoteEvent>& hits, long loopFrames,
-                        std::vector<float>& out)
+                        double semitones, const std::function<double(double)>& toKey,
+                        const std::vector<NoteEvent>& hits, long loopFrames, std::vector<float>& out)
 {
     std::vector<std::vector<float>> rendered;
-    const double ratio = std::pow(2.0, semitones / 12.0);
+    SpeechSettings monotone = settings;
+    monotone.range = 0;  // one steady pitch, which the key then places on a note
     for (const std::string& text : phrases) {
-        const std::vector<float> raw = speech_.speak(text, settings);
+        const std::vector<float> raw = speech_.speak(text, monotone);
+        const double spokenHz = SAMPLE_RATE / static_cast<double>(periodAt(raw, loudestFrame(raw)));
+        const double ratio = toKey(spokenHz * std::pow(2.0, semitones / 12.0)) / spokenHz;
         std::vector<float> shifted(static_cast<std::size_t>(static_cast<double>(raw.size()) / ratio));
         for (std::size_t i = 0; i < shifted.size(); ++i)
             shifted[i] = readCubic(raw, static_cast<double>(i) * ratio);
@@ -63,32 +119,8 @@ VoiceChops::Syllable VoiceChops::analyse(std::vector<float> samples) const
     }
     last = std::min(last, n);
 
-    // Period by autocorrelation of the loudest 60 ms, over 60..500 Hz.
     const long centre = static_cast<long>(std::max_element(level.begin(), level.end()) - level.begin()) * win;
-    const long span = SAMPLE_RATE * 6 / 100;
-    const long a = std::max(0L, centre - span / 2);
-    const long b = std::min(n, a + span);
-    const long minLag = SAMPLE_RATE / 500, maxLag = SAMPLE_RATE / 60;
-    std::vector<double> correlation(static_cast<std::size_t>(maxLag + 2), 0.0);
-    double best = -1e30;
-    for (long lag = minLag; lag <= maxLag + 1; ++lag) {
-        double sum = 0.0;
-        for (long i = a; i + lag < b; ++i)
-            sum += static_cast<double>(x[static_cast<std::size_t>(i)]) * x[static_cast<std::size_t>(i + lag)];
-        correlation[static_cast<std::size_t>(lag)] = sum / static_cast<double>(std::max(1L, b - a - lag));
-        best = std::max(best, correlation[static_cast<std::size_t>(lag)]);
-    }
-    // Multiples of the period correlate about as well as the period itself: take the shortest
-    // lag that peaks near the best, or the voice would come out an octave (or more) low.
-    long bestLag = maxLag;
-    for (long lag = minLag + 1; lag <= maxLag; ++lag) {
-        const double c = correlation[static_cast<std::size_t>(lag)];
-        if (c >= 0.85 * best && c >= correlation[static_cast<std::size_t>(lag - 1)] &&
-            c >= correlation[static_cast<std::size_t>(lag + 1)]) {
-            bestLag = lag;
-            break;
-        }
-    }
+    const long bestLag = periodAt(x, centre);
     s.period = static_cast<double>(bestLag);
 
     // Pitch marks on the largest peak of each period, each searched near the expected place.

@@ -40,7 +40,7 @@ int main(int argc, char** argv)
             if (genre.id() != std::filesystem::path(file).stem().string())
                 throw std::runtime_error(file + ": the genre id must match the file name");
             loopgen::LoopRenderer renderer(genre, gm, speech);
-            for (const loopgen::LoopSpec& loop : genre.loops()) {
+            for (const loopgen::LoopRecipe& loop : genre.loops()) {
                 if (!only.empty() && std::find(only.begin(), only.end(), loop.kind) == only.end())
                     continue;
                 const std::string name = genre.id() + "_" + loop.kind;

@@ -522,10 +522,15 @@ void AudioSystem::renderBlock(float* out, int frames) {
         }
     }
 
-    for (int t = 0; t < taps.count; ++t) taps.taps[static_cast<size_t>(t)]->OnAudioFilterRead(master, static_cast<int>(samples), 2);
+    for (int t = 0; t < taps.count; ++t)
+        if (AudioFilterTap* tap = taps.taps[static_cast<size_t>(t)]; !tap->AfterLimiter())
+            tap->OnAudioFilterRead(master, static_cast<int>(samples), 2);
 
     std::copy(master, master + samples, out);
     limiter_.Process(out, frames);
+    for (int t = 0; t < taps.count; ++t)
+        if (AudioFilterTap* tap = taps.taps[static_cast<size_t>(t)]; tap->AfterLimiter())
+            tap->OnAudioFilterRead(out, static_cast<int>(samples), 2);
 
     for (int i = 0; i < kMaxVoices; ++i) {
         const Voice& v = voices_[static_cast<size_t>(i)];

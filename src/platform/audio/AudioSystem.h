@@ -3,7 +3,7 @@
 // limiter and the output device.
 //
 //   sources -> mixer groups (sum -> pitch -> "HS" -> "LS" -> "Reverb") -> master
-//           -> filter taps (registration order) -> soft limiter -> device
+//           -> filter taps (registration order) -> soft limiter -> after-limiter taps -> device
 //
 // Threads: everything public is main-thread API except Render (the device's thread) and
 // InAudioRender. Main-thread changes reach Render through atomics and a preallocated

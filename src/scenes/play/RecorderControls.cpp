@@ -1,0 +1,74 @@
+#include "scenes/play/RecorderControls.h"
+
+#include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Text.h"
+#include "recording/ConvertProgressView.h"
+#include "recording/RecordingUnit.h"
+#include "scenes/LayoutKit.h"
+#include "ui/PopupBackground.h"
+#include "ui/PopupTombstone.h"
+#include "visualizer/TrueVisualizer.h"
+
+namespace playscreen {
+
+namespace {
+
+constexpr int kBars = 16;
+
+void buildVisualizer(engine::GameObject& canvas) {
+    engine::GameObject& root = layout::Element(canvas, "Visualizer", {0, 490}, {600, 80});
+    auto& visualizer = root.AddComponent<TrueVisualizer>();
+    visualizer.minColumnFill = 0.06f;
+    visualizer.maxColumnFill = 1.0f;
+    visualizer.discreteness = 10;
+    const float step = 600.0f / kBars;
+    for (int i = 0; i < kBars; ++i) {
+        const float x = -300.0f + step * (static_cast<float>(i) + 0.5f);
+        engine::Image& bar = layout::Image(root, "Bar" + std::to_string(i), "visualizer_bar", {x, 0}, {step - 8, 80}, false);
+        bar.fillMethod = engine::FillMethod::Vertical;
+        bar.fillOrigin = engine::FillOrigin::Bottom;
+        bar.gameObject().AddComponent<VisualizerColumn>();
+    }
+}
+
+// The conversion popup: a backdrop that takes every pointer and a panel that slides in, with
+// a spinner, the progress bar and the percentage.
+PopupAnimation& buildConvertPopup(engine::GameObject& canvas) {
+    engine::GameObject& popup = layout::Stretched(canvas, "ConvertPopup");
+    popup.AddComponent<engine::Image>().sprite = "popup_backdrop";
+    popup.AddComponent<PopupBackground>();
+    engine::GameObject& panel = layout::Image(popup, "Panel", "popup_panel_small", {0, 0}, {640, 320}, true).gameObject();
+    auto& tombstone = panel.AddComponent<PopupTombstone>();
+    auto& view = panel.AddComponent<ConvertProgressView>();
+    view.label = &layout::Label(panel, "Label", "", {0, 80}, {560, 60}, 34);
+    view.spinner = &layout::Image(panel, "Spinner", "spinner", {0, -5}, {80, 80}, false);
+    layout::Image(panel, "Track", "slider_track_h", {0, -90}, {480, 24}, false);
+    engine::Image& bar = layout::Image(panel, "Progress", "slider_fill_h", {0, -90}, {480, 24}, false);
+    bar.fillMethod = engine::FillMethod::Horizontal;
+    bar.fillOrigin = engine::FillOrigin::Left;
+    bar.fillAmount = 0;
+    view.bar = &bar;
+    popup.SetActive(false);
+    return tombstone;
+}
+
+}  // namespace
+
+RecordingUnit& BuildRecorderControls(engine::GameObject& canvas) {
+    buildVisualizer(canvas);  // before the recorder, which finds it when it wakes
+    engine::Button& rec = layout::Button(canvas, "RecButton", "btn_rec_off", {770, 490}, {96, 96});
+    engine::Button& share = layout::Button(canvas, "ShareButton", "btn_share", {880, 490}, {96, 96});
+    PopupAnimation& popup = buildConvertPopup(canvas);
+
+    auto& recorder = canvas.AddComponent<RecordingUnit>();
+    recorder.recButton = &rec;
+    recorder.shareButton = &share;
+    recorder.recImage = rec.GetComponent<engine::Image>();
+    recorder.spriteRecOff = "btn_rec_off";
+    recorder.spriteRecOn = "btn_rec_on";
+    recorder.popupConvert = &popup;
+    return recorder;
+}
+
+}  // namespace playscreen
