@@ -1,4 +1,6 @@
 #include "app/TestScenes.h"
+
+#include "app/PopupTestScene.h"
 #include "app/ServiceTestScene.h"
 
 #include <cmath>
@@ -224,6 +226,7 @@ const std::map<std::string, Builder>& builders() {
          [](engine::Scene& scene) { scene.CreateObject("Quitter").AddComponent<QuitAfterFrames>(10); }},
         {"widgets", buildWidgets},
         {"tone", [](engine::Scene& scene) { scene.CreateObject("Tone").AddComponent<TonePlayer>(); }},
+        {"popups", BuildPopupTestScene},
         {"menu-music", buildMenuMusic},
         {"services", BuildServiceTestScene},
     };

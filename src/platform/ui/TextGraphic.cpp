@@ -4,6 +4,7 @@
 
 #include "platform/render/Renderer.h"
 #include "platform/render/TextLayouter.h"
+#include "platform/ui/UiLayout.h"
 #include "platform/ui/UiSystem.h"
 
 namespace engine {
@@ -34,6 +35,12 @@ bool TextGraphic::toBox(const Quad& quad, Vector2 screenPoint, Vector2& inBox) {
 
 TextLayout TextGraphic::layoutOn(TextLayouter& layouter, const UiNode& node) {
     return layouter.Layout(spansFor(color), boxOf(node.quad()), styleFor(node));
+}
+
+TextLayout TextGraphic::CurrentLayout() {
+    UiSystem* ui = UiSystem::Find();
+    if (!ui) return {};
+    return layoutOn(ui->textLayouter(), UiLayout::NodeOf(gameObject()));
 }
 
 void TextGraphic::Draw(Renderer& renderer, const UiNode& node) {

@@ -29,6 +29,10 @@ public:
         vertical = v;
     }
 
+    // Where the text is set on screen now (lines, runs, bounds); empty without an interface
+    // system. Lets callers check that a text fits its box.
+    TextLayout CurrentLayout();
+
     void Draw(Renderer& renderer, const UiNode& node) override;
     void Describe(nlohmann::json& out) const override;
 
