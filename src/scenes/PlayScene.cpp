@@ -3,6 +3,7 @@
 #include "catalogue/GameSoundsInfo.h"
 #include "catalogue/PlayerPrefsUtility.h"
 #include "decks/DiscPanel.h"
+#include "decks/EffectView.h"
 #include "decks/GameManager.h"
 #include "decks/MixerHandler.h"
 #include "localization/DLocalizeMe.h"
@@ -111,7 +112,7 @@ void BuildPlayScene(engine::Scene& scene) {
     manager.discLeft = &buildDeck(canvas, "DiscLeft", -1);
     manager.discRight = &buildDeck(canvas, "DiscRight", +1);
     manager.crossfader = &playscreen::BuildCrossfader(canvas);
-    playscreen::BuildEffectsRow(canvas);
+    for (EffectView* pad : playscreen::BuildEffectsRow(canvas)) manager.effectList.push_back(pad);
     playscreen::BuildAudioSwitches(canvas);
     playscreen::BuildRecorderControls(canvas);
     BuildMenuButton(canvas);
