@@ -23,7 +23,9 @@
 #include "scenes/play/RecorderControls.h"
 #include "scenes/play/DeckDecor.h"
 #include "scenes/play/MenuButton.h"
+#include "scenes/play/CollectionOpener.h"
 #include "scenes/play/ServiceObjects.h"
+#include "scenes/play/UnlockPopups.h"
 
 using engine::GameObject;
 using engine::Vector2;
@@ -113,6 +115,9 @@ void BuildPlayScene(engine::Scene& scene) {
     playscreen::BuildAudioSwitches(canvas);
     playscreen::BuildRecorderControls(canvas);
     BuildMenuButton(canvas);
+    // Popups above the screen: the collection, then the unlock offers that open over it.
+    playscreen::BuildCollection(scene, canvas, *manager.discLeft, *manager.discRight);
+    playscreen::BuildUnlockPopups(scene, canvas);
     BuildServiceObjects(scene);
     // After every button of the canvas: those without a sound of their own click.
     layout::AddClickSounds(canvas);
