@@ -3,6 +3,7 @@
 #include "catalogue/GameSoundsInfo.h"
 #include "catalogue/PlayerPrefsUtility.h"
 #include "decks/DiscPanel.h"
+#include "decks/EffectView.h"
 #include "decks/GameManager.h"
 #include "decks/MixerHandler.h"
 #include "localization/DLocalizeMe.h"
@@ -49,7 +50,8 @@ DiscPanel& buildDeck(GameObject& canvas, const std::string& name, float side) {
     const float inward = -side;  // towards the centre of the screen
 
     layout::Image(deck, "Platter", "deck_platter", {side * 90, 60}, {600, 600}, false);
-    engine::Image& disc = layout::Image(deck, "Disc", "", {side * 90, 60}, {560, 560}, false);
+    // The record art ends at 0.42 of its height from the centre, where the touch ring ends.
+    engine::Image& disc = layout::Image(deck, "Disc", "", {side * 90, 60}, {650, 650}, false);
 
     auto& panel = deck.AddComponent<DiscPanel>();
     panel.discImage = &disc;
@@ -111,7 +113,7 @@ void BuildPlayScene(engine::Scene& scene) {
     manager.discLeft = &buildDeck(canvas, "DiscLeft", -1);
     manager.discRight = &buildDeck(canvas, "DiscRight", +1);
     manager.crossfader = &playscreen::BuildCrossfader(canvas);
-    playscreen::BuildEffectsRow(canvas);
+    for (EffectView* pad : playscreen::BuildEffectsRow(canvas)) manager.effectList.push_back(pad);
     playscreen::BuildAudioSwitches(canvas);
     playscreen::BuildRecorderControls(canvas);
     BuildMenuButton(canvas);
