@@ -137,7 +137,7 @@ Genre::Genre(PatternFile file) : file_(std::move(file))
             s.fail("bars", "only the preview may differ from the genre's bar count");
         if (loop.bars < 1 || loop.fromBar < 0 || loop.fromBar + loop.bars > bars_)
             s.failSection("the loop must lie within the genre's bars");
-        loop.lufs = s.number("lufs", isEffectKind(loop.kind) ? -19.0 : -14.0);
+        loop.lufs = s.number("lufs", isEffectKind(loop.kind) ? -20.0 : -14.0);
         // Under -1 dBTP on any meter: meters that oversample differently read up to 0.2 dB
         // higher than ours, and 16-bit rounding adds a little more. Effect loops stack, up to
         // twelve over a deck: their peaks are held lower still, so a stack clips far later.

@@ -128,9 +128,18 @@ LoudnessFigures Loudness::normalise(Stereo& loop, double targetLufs, double ceil
         lastGain = gainDb;
         lastLoudness = f.integrated;
         haveLast = true;
-        gainDb += (targetLufs - f.integrated) / slope;
+        // Past a few dB of limiting more gain only squashes the loop and lifts its tails and
+        // noise floor; a loop that cannot get loud enough below that is refused, not crushed.
+        const double maxGain = limitDb + MAX_LIMITING_DB - (peakDb - gainDb);
+        if (gainDb >= maxGain - 1e-3)
+            break;
+        gainDb = std::min(gainDb + (targetLufs - f.integrated) / slope, maxGain);
     }
     // A loop that missed its level would be written as if it were fine; say so instead.
+    if (f.limiting > MAX_LIMITING_DB + 0.5)
+        throw std::runtime_error("the loop needs more than " + std::to_string(static_cast<int>(MAX_LIMITING_DB)) +
+                                 " dB of limiting to reach " + std::to_string(targetLufs) +
+                                 " LUFS: lower its lufs or raise its ceiling");
     if (std::fabs(f.integrated - targetLufs) > 0.5 || f.truePeak > ceilingDbtp)
         throw std::runtime_error("cannot bring the loop to " + std::to_string(targetLufs) + " LUFS under " +
                                  std::to_string(ceilingDbtp) + " dBTP (reached " + std::to_string(f.integrated) +
