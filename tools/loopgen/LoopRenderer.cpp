@@ -198,13 +198,16 @@ LoopRenderer::Result LoopRenderer::render(const LoopRecipe& loop)
         result.figures = Loudness::normalise(result.audio, loop.lufs, loop.ceiling);
         return result;
     }
-    // Pads stack over a deck, so their peaks sit as low as a few dB of limiting takes them:
-    // try the lowest ceiling, and raise it by what the limiting went over that budget.
+    // Pads stack over a deck, so their peaks sit as low as a few dB of limiting takes them.
+    // First guess: the loop's peak at its target loudness less that budget. Limiting costs
+    // loudness too, so if the guess takes more, the ceiling rises by what it went over.
     const Stereo mix = result.audio;
-    double ceiling = PAD_CEILING_LOWEST;
+    const LoudnessFigures start = Loudness::measure(mix, false);
+    const double peakAtTarget = gainToDb(mix.peak()) + loop.lufs - start.integrated;
+    double ceiling = std::clamp(peakAtTarget - PAD_LIMITING_BUDGET, PAD_CEILING_LOWEST, PAD_CEILING_HIGHEST);
     try {
         result.figures = Loudness::normalise(result.audio, loop.lufs, ceiling);
-        if (result.figures.limiting <= PAD_LIMITING_BUDGET)
+        if (result.figures.limiting <= PAD_LIMITING_BUDGET + 1.0 || ceiling >= PAD_CEILING_HIGHEST)
             return result;
         ceiling = std::min(PAD_CEILING_HIGHEST, ceiling + result.figures.limiting - PAD_LIMITING_BUDGET);
     } catch (const std::runtime_error&) {
