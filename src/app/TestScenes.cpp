@@ -1,4 +1,6 @@
 #include "app/TestScenes.h"
+
+#include "app/PopupTestScene.h"
 #include "app/ServiceTestScene.h"
 
 #include <cmath>
@@ -10,7 +12,10 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
+#include "audio/AudioComponent.h"
+#include "audio/InterfaceSoundNames.h"
 #include "platform/audio/AudioClip.h"
+#include "platform/audio/AudioClipLibrary.h"
 #include "platform/audio/AudioMixer.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/audio/AudioSettings.h"
@@ -25,6 +30,8 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
+#include "scenes/AudioLayout.h"
+#include "scenes/LayoutKit.h"
 
 using engine::Component;
 using engine::GameObject;
@@ -195,6 +202,19 @@ void buildWidgets(engine::Scene& scene) {
     input.AddComponent<BackKeyHandler>(false);
 }
 
+// The menu music under the two mute switches, as a screen with music has them.
+void buildMenuMusic(engine::Scene& scene) {
+    GameObject& canvas = layout::Canvas(scene);
+    layout::AudioSwitch(canvas, "SoundButton", AudioComponent::AudioType::Sound, {-770, 490});
+    layout::AudioSwitch(canvas, "MusicButton", AudioComponent::AudioType::Music, {-660, 490});
+    auto& music = scene.CreateObject("Music").AddComponent<AudioComponent>();
+    music.type = AudioComponent::AudioType::Music;
+    music.clip = engine::AudioClipLibrary::Load(InterfaceSoundNames::MENU_MUSIC);
+    music.volume = 0.8f;
+    music.loop = true;
+    music.executeOnStart = true;
+}
+
 using Builder = std::function<void(engine::Scene&)>;
 
 const std::map<std::string, Builder>& builders() {
@@ -206,6 +226,8 @@ const std::map<std::string, Builder>& builders() {
          [](engine::Scene& scene) { scene.CreateObject("Quitter").AddComponent<QuitAfterFrames>(10); }},
         {"widgets", buildWidgets},
         {"tone", [](engine::Scene& scene) { scene.CreateObject("Tone").AddComponent<TonePlayer>(); }},
+        {"popups", BuildPopupTestScene},
+        {"menu-music", buildMenuMusic},
         {"services", BuildServiceTestScene},
     };
     return table;

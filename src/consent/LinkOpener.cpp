@@ -21,6 +21,20 @@ void LinkOpener::OnPointerClick(engine::PointerEventData& event) {
     engine::BrowserOpener::Open(id);
 }
 
-void LinkOpener::Describe(nlohmann::json& out) const { out["allowedLink"] = allowedLink; }
+void LinkOpener::Describe(nlohmann::json& out) const {
+    out["allowedLink"] = allowedLink;
+    // Every link of the label with where it is on screen (what a finger has to hit).
+    nlohmann::json links = nlohmann::json::array();
+    if (auto* label = GetComponent<engine::RichText>()) {
+        const auto& found = label->markup().links;
+        for (size_t i = 0; i < found.size(); ++i) {
+            nlohmann::json rects = nlohmann::json::array();
+            for (const auto& r : label->LinkRects(static_cast<int>(i)))
+                rects.push_back({{"x", r.x}, {"y", r.y}, {"w", r.width}, {"h", r.height}});
+            links.push_back({{"id", found[i].id}, {"rects", rects}});
+        }
+    }
+    out["links"] = links;
+}
 
 }  // namespace PolicyPopup

@@ -24,6 +24,11 @@ void PolicyWindow::SetStyle(const PolicyViewStyle& style) {
 
 void PolicyWindow::Describe(nlohmann::json& out) const {
     if (windowImage) out["windowSprite"] = windowImage->sprite;
+    // Whether each text lies wholly inside its box (nothing cut off or spilling over).
+    nlohmann::json fit = nlohmann::json::object();
+    for (auto [name, label] : {std::pair{"header", headerText}, {"main", mainText}, {"ok", okText}})
+        if (label) fit[name] = label->CurrentPlacement().fits;
+    out["textsFit"] = fit;
 }
 
 }  // namespace PolicyPopup

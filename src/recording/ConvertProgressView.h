@@ -14,7 +14,7 @@ class ConvertProgressView : public engine::Component {
 
 public:
     engine::Ref<engine::Image> bar;    // a horizontally filled image
-    engine::Ref<engine::Text> label;   // "Converting… 42%"
+    engine::Ref<engine::Text> label;     // the localized "convert_msg" and the percentage
     engine::Ref<engine::Image> spinner;  // turns while the popup is open
 
 protected:

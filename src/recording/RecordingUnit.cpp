@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "audio/AudioManager.h"
+#include "localization/DLocalizationManager.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
@@ -13,7 +14,9 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/RuntimePermission.h"
 #include "recording/AsyncUtility.h"
-#include "recording/RecorderServiceSeam.h"
+#include "recording/Share.h"
+#include "recording/ToastMessage.h"
+#include "ui/PopupAnimation.h"
 #include "recording/SaveToWav.h"
 #include "recording/WavToMp3.h"
 #include "visualizer/TrueVisualizer.h"
@@ -30,7 +33,7 @@ std::string RecordingUnit::WavPath() { return SaveToWav::FilePath(); }
 std::string RecordingUnit::Mp3Path() { return WavToMp3::Mp3PathFor(SaveToWav::FilePath()); }
 
 std::string RecordingUnit::ShareText() {
-    return recorder_seam::LocalText("share") + " " + SHARE_TAG + " " + engine::ServiceSettings::Current().storeLink;
+    return localText("share") + " " + SHARE_TAG + " " + engine::ServiceSettings::Current().storeLink;
 }
 
 // ---- lifecycle ----
@@ -110,7 +113,7 @@ void RecordingUnit::OnRecordButtonClick() {
                                                          [self] {
                                                              if (self) self->OnRecordButtonClick();
                                                          },
-                                                         {});
+                                                         {}, localText("permission_storage"));
         return;
     }
     if (IsRecording()) StopRecording();
@@ -155,7 +158,7 @@ void RecordingUnit::StopRecording() {
         return;
     }
     engine::Log::Debug("recording: stopped after " + std::to_string(frames) + " frames");
-    if (popupConvert) recorder_seam::ShowPopup(*popupConvert);
+    if (popupConvert) popupConvert->Show();
     engine::Ref<RecordingUnit> self = this;
     const std::string wav = WavPath(), mp3 = Mp3Path();
     auto progress = progress_;
@@ -172,9 +175,8 @@ void RecordingUnit::StopRecording() {
 
 void RecordingUnit::onConverted(bool ok) {
     isSaving_ = false;
-    if (popupConvert) recorder_seam::HidePopup(*popupConvert);
-    lastToastKey_ = ok ? "can_share" : "save_error";
-    recorder_seam::ShowToast(recorder_seam::LocalText(lastToastKey_));
+    if (popupConvert) popupConvert->Hide();
+    showToast(ok ? "can_share" : "save_error");
     enableShare_ = ok;
     {
         std::lock_guard lock(SaveToWav::Mutex());
@@ -198,19 +200,30 @@ void RecordingUnit::endWithError(const std::string& why) {
     setSoundsMuted(false);
     enableShare_ = false;
     setShareVisible(false);
-    lastToastKey_ = "save_error";
-    recorder_seam::ShowToast(recorder_seam::LocalText(lastToastKey_));
+    showToast("save_error");
 }
 
 void RecordingUnit::shareWait() {
     engine::Ref<RecordingUnit> self = this;
     StartCoroutine([](engine::Ref<RecordingUnit> unit) -> engine::Coroutine {
         co_await engine::WaitForEndOfFrame{};
-        if (unit) recorder_seam::ShareAudio(ShareText(), Mp3Path());
+        if (!unit) co_return;
+        if (Share* share = Share::Instance()) share->OnShareTextWithAudio(ShareText(), Mp3Path());
+        else engine::Log::Error("recording: no share service on this screen");
     }(self));
 }
 
 // ---- helpers ----
+
+std::string RecordingUnit::localText(const std::string& key) {
+    DTools::DLocalizationManager* texts = DTools::DLocalizationManager::Instance();
+    return texts ? texts->GetDisplayText(key) : std::string();  // as written: "&" not "&amp;"
+}
+
+void RecordingUnit::showToast(const std::string& key) {
+    lastToastKey_ = key;
+    ToastMessage::Show(localText(key));
+}
 
 int RecordingUnit::finishFile(std::string& error) {
     std::lock_guard lock(SaveToWav::Mutex());

@@ -23,8 +23,9 @@
 namespace engine {
 class Button;
 class Image;
-class GameObject;
 }  // namespace engine
+
+class PopupAnimation;
 
 class RecordingUnit : public engine::AudioFilterBehaviour {
     ENGINE_COMPONENT(RecordingUnit)
@@ -42,7 +43,7 @@ public:
     engine::Ref<engine::Image> recImage;
     std::string spriteRecOff;
     std::string spriteRecOn;
-    engine::Ref<engine::GameObject> popupConvert;
+    engine::Ref<PopupAnimation> popupConvert;
 
     bool IsRecording() const { return isRecording_.load(); }
     bool IsSaving() const { return isSaving_; }
@@ -82,6 +83,8 @@ private:
     void endWithError(const std::string& why);
     void onConverted(bool ok);
     void shareWait();
+    void showToast(const std::string& key);
+    static std::string localText(const std::string& key);
 
     std::atomic<bool> isRecording_{false};
     int samplesCounter_ = 0;  // under SaveToWav::Mutex()

@@ -3,6 +3,7 @@
 #include "catalogue/GameSoundsInfo.h"
 #include "catalogue/PlayerPrefsUtility.h"
 #include "decks/DiscPanel.h"
+#include "decks/EffectView.h"
 #include "decks/GameManager.h"
 #include "decks/MixerHandler.h"
 #include "localization/DLocalizeMe.h"
@@ -14,13 +15,18 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
+#include "scenes/AudioLayout.h"
 #include "scenes/Fader.h"
 #include "scenes/LayoutKit.h"
+#include "scenes/play/AudioSwitches.h"
+#include "scenes/play/EffectsRow.h"
 #include "scenes/play/Crossfader.h"
 #include "scenes/play/RecorderControls.h"
 #include "scenes/play/DeckDecor.h"
 #include "scenes/play/MenuButton.h"
+#include "scenes/play/CollectionOpener.h"
 #include "scenes/play/ServiceObjects.h"
+#include "scenes/play/UnlockPopups.h"
 
 using engine::GameObject;
 using engine::Vector2;
@@ -44,7 +50,8 @@ DiscPanel& buildDeck(GameObject& canvas, const std::string& name, float side) {
     const float inward = -side;  // towards the centre of the screen
 
     layout::Image(deck, "Platter", "deck_platter", {side * 90, 60}, {600, 600}, false);
-    engine::Image& disc = layout::Image(deck, "Disc", "", {side * 90, 60}, {560, 560}, false);
+    // The record art ends at 0.42 of its height from the centre, where the touch ring ends.
+    engine::Image& disc = layout::Image(deck, "Disc", "", {side * 90, 60}, {650, 650}, false);
 
     auto& panel = deck.AddComponent<DiscPanel>();
     panel.discImage = &disc;
@@ -78,7 +85,9 @@ DiscPanel& buildDeck(GameObject& canvas, const std::string& name, float side) {
         sliders[i] = &layout::Slider(mixerObject, names[i], {x, 20}, {36, 440}, filter ? -1.0f : 0.0f, 1.0f,
                                      i < 2 ? 0.5f : 0.0f, Direction::BottomToTop, "slider_track_v",
                                      "slider_fill_v", "slider_knob_v", {48, 40});
-        engine::Text& label = layout::Label(mixerObject, std::string(names[i]) + "Label", "", {x, -262}, {56, 30}, 12);
+        // One line each, side by side without touching in every language ("Tonhöhe", "Фильтр", "フィルター").
+        engine::Text& label = layout::Label(mixerObject, std::string(names[i]) + "Label", "", {x, -262}, {50, 30}, 10);
+        label.wrap = false;
         label.gameObject().AddComponent<DTools::DLocalizeMe>().code = labelKeys[i];
     }
     // The filter's fill would start at −1; a two-sided slider shows just its knob.
@@ -104,9 +113,16 @@ void BuildPlayScene(engine::Scene& scene) {
     manager.discLeft = &buildDeck(canvas, "DiscLeft", -1);
     manager.discRight = &buildDeck(canvas, "DiscRight", +1);
     manager.crossfader = &playscreen::BuildCrossfader(canvas);
+    for (EffectView* pad : playscreen::BuildEffectsRow(canvas)) manager.effectList.push_back(pad);
+    playscreen::BuildAudioSwitches(canvas);
     playscreen::BuildRecorderControls(canvas);
     BuildMenuButton(canvas);
+    // Popups above the screen: the collection, then the unlock offers that open over it.
+    playscreen::BuildCollection(scene, canvas, *manager.discLeft, *manager.discRight);
+    playscreen::BuildUnlockPopups(scene, canvas);
     BuildServiceObjects(scene);
+    // After every button of the canvas: those without a sound of their own click.
+    layout::AddClickSounds(canvas);
 
     // Last: the fader keeps itself across loads (one per name).
     BuildFader(scene);

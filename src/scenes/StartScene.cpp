@@ -1,14 +1,22 @@
 #include "scenes/StartScene.h"
 
-#include "audio/AudioSettingsButton.h"
+#include <tuple>
+#include <utility>
+
+#include "audio/AudioComponent.h"
+#include "audio/InterfaceSoundNames.h"
+#include "platform/audio/AudioClipLibrary.h"
+#include "localization/DLocalizeMe.h"
 #include "platform/services/ServiceSettings.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/DragThresholdScaler.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
+#include "scenes/AudioLayout.h"
 #include "scenes/Fader.h"
 #include "scenes/LayoutKit.h"
+#include "scenes/play/ServiceObjects.h"
 #include "ui/StartScreenBackgroundAnimations.h"
 #include "ui/StartScreenManager.h"
 #include "ui/StartScreenStarAnimation.h"
@@ -20,23 +28,19 @@ namespace {
 // The light label colour of the screen's buttons.
 constexpr engine::Color kLabelColor{0.957f, 0.945f, 1.0f, 1.0f};
 
-engine::Button& textButton(GameObject& parent, const std::string& name, const std::string& sprite,
-                           engine::Vector2 pos, const std::string& text, float fontSize) {
-    engine::Button& button = layout::Button(parent, name, sprite, pos, {480, 120});
-    layout::Label(button.gameObject(), "Label", text, {0, 0}, {440, 110}, fontSize, kLabelColor);
-    return button;
+// A label whose text comes from the global text source.
+engine::Text& localizedLabel(GameObject& parent, const std::string& name, const std::string& key,
+                             engine::Vector2 pos, engine::Vector2 size, float fontSize) {
+    engine::Text& label = layout::Label(parent, name, "", pos, size, fontSize, kLabelColor);
+    label.gameObject().AddComponent<DTools::DLocalizeMe>().code = key;
+    return label;
 }
 
-// A mute switch: its picture shows whether the kind is audible.
-void audioSwitch(GameObject& canvas, const std::string& name, AudioComponent::AudioType type,
-                 const std::string& sprites, engine::Vector2 pos) {
-    engine::Button& button = layout::Button(canvas, name, sprites + "_on", pos, {100, 100});
-    auto& audioSwitch = button.gameObject().AddComponent<AudioSettingsButton>();
-    audioSwitch.audioType = type;
-    audioSwitch.targetImage = button.GetComponent<engine::Image>();
-    audioSwitch.spriteOn = sprites + "_on";
-    audioSwitch.spriteOff = sprites + "_off";
-    button.onClick.Add(audioSwitch, [&audioSwitch] { audioSwitch.OnClick(); });
+engine::Button& textButton(GameObject& parent, const std::string& name, const std::string& sprite,
+                           engine::Vector2 pos, const std::string& key, float fontSize) {
+    engine::Button& button = layout::Button(parent, name, sprite, pos, {480, 120});
+    localizedLabel(button.gameObject(), "Label", key, {0, 0}, {440, 110}, fontSize);
+    return button;
 }
 
 engine::Prefab starTemplate() {
@@ -75,21 +79,42 @@ void BuildStartScene(engine::Scene& scene) {
     animations.maxStarCount = 5;
 
     layout::Image(canvas, "Logo", "app_icon", {0, 300}, {240, 240}, false);
-    layout::Label(canvas, "Title", "Quorvix DJ", {0, 130}, {1200, 110}, 88, kLabelColor);
+    localizedLabel(canvas, "Title", "app_title", {0, 130}, {1200, 110}, 88);
 
     auto& manager = canvas.AddComponent<StartScreenManager>();
+    manager.escapeReaction = EscapeBehaviour::EscapeReaction::Quit;  // back on the menu quits
     manager.privacyPolicy = engine::ServiceSettings::Current().privacyPolicyLink;
     manager.moreGamesGoogle = engine::ServiceSettings::Current().moreGamesLink;
 
-    engine::Button& play = textButton(canvas, "PlayButton", "button_wide", {0, -40}, "Play", 52);
+    engine::Button& play = textButton(canvas, "PlayButton", "button_wide", {0, -40}, "button_play", 52);
     play.onClick.Add(manager, [&manager] { manager.Play(); });
-    engine::Button& more = textButton(canvas, "MoreGamesButton", "button_wide_alt", {-270, -220}, "More games", 38);
+    engine::Button& more = textButton(canvas, "MoreGamesButton", "button_wide_alt", {-270, -220}, "button_more_games", 34);
     more.onClick.Add(manager, [&manager] { manager.MoreGames(); });
-    engine::Button& privacy = textButton(canvas, "PrivacyButton", "button_wide_alt", {270, -220}, "Privacy policy", 38);
+    engine::Button& privacy = textButton(canvas, "PrivacyButton", "button_wide_alt", {270, -220}, "button_privacy", 34);
     privacy.onClick.Add(manager, [&manager] { manager.PrivacyPolicy(); });
 
-    audioSwitch(canvas, "SoundButton", AudioComponent::AudioType::Sound, "sound", {770, 460});
-    audioSwitch(canvas, "MusicButton", AudioComponent::AudioType::Music, "music", {880, 460});
+    for (auto [name, type, kind] : {std::tuple{"SoundButton", AudioComponent::AudioType::Sound, "sound"},
+                                    {"MusicButton", AudioComponent::AudioType::Music, "music"}}) {
+        AudioSettingsButton& audioSwitch =
+            layout::AudioSwitch(canvas, name, type, {type == AudioComponent::AudioType::Sound ? 770.0f : 880.0f, 450},
+                                {100, 100});
+        // The switch's state labels in the shown language.
+        for (auto [label, key] : {std::pair{audioSwitch.labelOn, std::string(kind) + "_on"},
+                                  {audioSwitch.labelOff, std::string(kind) + "_off"}})
+            if (label && !label->GetComponent<DTools::DLocalizeMe>())
+                label->AddComponent<DTools::DLocalizeMe>().code = key;
+    }
+    layout::AddClickSounds(canvas);
+
+    // The menu music, looping while the menu is up (the play screen stops it).
+    auto& music = scene.CreateObject("MenuMusic").AddComponent<AudioComponent>();
+    music.type = AudioComponent::AudioType::Music;
+    music.clip = engine::AudioClipLibrary::Load(InterfaceSoundNames::MENU_MUSIC);
+    music.volume = 0.8f;
+    music.loop = true;
+    music.executeOnStart = true;
+
+    BuildServiceObjects(scene);
 
     // Last: the fader keeps itself across loads (one per name).
     BuildFader(scene);

@@ -1,3 +1,7 @@
 #include "ui/SceneChangeReport.h"
 
-void ReportSceneChange() {}
+#include "ads/AdmobController.h"
+
+void ReportSceneChange() {
+    if (AdmobController* ads = AdmobController::Instance()) ads->ShowEvent(AdsEvent::SceneAndPopup);
+}

@@ -41,6 +41,9 @@ void ScreenManager::MoveToScreen(int buildIndex) {
         return;
     }
     targetIndex_ = buildIndex;
+    // The back key no longer acts on this screen: its answer (quit, back to the menu) would
+    // interrupt the move.
+    escapeReaction = EscapeReaction::None;
     sceneLoading = scenes.LoadSceneAsync(buildIndex);
     sceneLoading->allowSceneActivation = false;
     fadeComplete = false;
@@ -71,6 +74,7 @@ engine::Coroutine ScreenManager::LoadingRoutine() {
 }
 
 void ScreenManager::Describe(nlohmann::json& out) const {
+    EscapeBehaviour::Describe(out);
     out["moving"] = moving();
     out["targetIndex"] = targetIndex_;
     out["fadeComplete"] = fadeComplete;

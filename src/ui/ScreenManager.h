@@ -5,7 +5,8 @@
 // fades out again once the new scene has loaded.
 //
 // One move at a time: a move asked for while one is under way is ignored, so the screen change
-// cannot stall. A move that cannot load its scene logs an error and lifts the cover again.
+// cannot stall; a move to a scene that is not in the build list logs an error and does not
+// start. The back key does nothing during a move (the screen it would act on is going).
 
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
@@ -13,8 +14,9 @@
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
 #include "platform/core/SceneManager.h"
+#include "ui/EscapeBehaviour.h"
 
-class ScreenManager : public engine::Component {
+class ScreenManager : public EscapeBehaviour {
 public:
     // The progress at which a load held back from activation has finished loading.
     static constexpr float LOADING_COMPLETE = 0.9f;

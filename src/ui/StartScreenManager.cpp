@@ -15,7 +15,6 @@ engine::Ref<StartScreenManager> StartScreenManager::instance_;
 StartScreenManager* StartScreenManager::Instance() { return FindSceneInstance(instance_); }
 
 void StartScreenManager::Start() {
-    ScreenManager::Start();
     // The desktop keeps the screen awake while the program runs (SDL's default); a sound left
     // over from the screen before is cut off.
     AudioManager::Instance().StopSounds();

@@ -22,6 +22,7 @@
 #include "platform/ui/UiFactory.h"
 #include "recording/RecordingUnit.h"
 #include "recording/SaveToWav.h"
+#include "recording/ToastMessage.h"
 
 namespace fs = std::filesystem;
 using engine::Engine;
@@ -146,13 +147,13 @@ TEST_F(RecordingUnitTest, RecordRequestsWhileSavingAreIgnored) {
 
 TEST_F(RecordingUnitTest, AFileThatCannotBeMadeEndsInSaveErrorAndTheAppKeepsWorking) {
     fs::create_directories(RecordingUnit::WavPath());  // a folder where the file should be
-    engine::LogCapture log;
     recorder->OnRecordButtonClick();
     frame();
     EXPECT_FALSE(recorder->IsRecording());
     EXPECT_FALSE(recorder->IsSaving());
     EXPECT_FALSE(temporaryMute()) << "sounds are given back";
-    EXPECT_TRUE(log.contains("Toast: " )) << "the person is told";
+    EXPECT_EQ(ToastMessage::Instance().toastString(), "Couldn't save your mix. Please try again.")
+        << "the person is told";
     nlohmann::json dump;
     recorder->Describe(dump);
     EXPECT_EQ(dump["lastToast"], "save_error");

@@ -102,8 +102,10 @@ TEST(RecorderScenario, OneSecondStereoRecordingGivesAMatchingWavAndA320kMp3) {
         "tap Canvas/RecButton\n"
         "frames 2\n"
         "dump dump.json\n"
+        "wait 0.3\n"  // the popup slides away first
         "tap Canvas/ShareButton\n"
-        "frames 2\n");
+        "frames 2\n"
+        "dump shared.json\n");
     const std::string wav = run.data + "/effect.wav", mp3 = run.data + "/effect.mp3";
     const auto bytes = readBytes(wav);
     ASSERT_GT(bytes.size(), 44u);
@@ -142,9 +144,16 @@ TEST(RecorderScenario, OneSecondStereoRecordingGivesAMatchingWavAndA320kMp3) {
     EXPECT_EQ(r["enableShare"], true);
     EXPECT_EQ(r["lastToast"], "can_share");
     EXPECT_EQ(r["samplesCounter"], 0);
-    const std::string log = ReadFile(run.data + "/quorvix-dj.log");
-    EXPECT_NE(log.find("Share with audio: " + mp3), std::string::npos) << log;
-    EXPECT_NE(log.find("#quorvixplay"), std::string::npos);
+    // The share tap hands the MP3 and the share text to the share sheet.
+    json requests;
+    const json shared = run.dump("shared.json");
+    for (const auto& o : shared["objects"])
+        if (o["components"].contains("Share")) requests = o["components"]["Share"]["requests"];
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0]["files"], json::array({mp3}));
+    const std::string text = requests[0]["text"];
+    EXPECT_NE(text.find(" #quorvixplay https://quorvix.example/dj"), std::string::npos) << text;
+    EXPECT_GT(text.find(" #quorvixplay"), 0u) << "the localized share text first";
 }
 
 TEST(RecorderScenario, StoppingTheLastDeckEndsAndConverts) {

@@ -25,7 +25,7 @@ std::string plainName(const std::string& permission) {
 
 PermissionDialog* PermissionDialog::Find() { return FindObjectOfType<PermissionDialog>(); }
 
-PermissionDialog& PermissionDialog::Open(const std::string& permission) {
+PermissionDialog& PermissionDialog::Open(const std::string& permission, const std::string& question) {
     if (PermissionDialog* open = Find()) return *open;
     Canvas& canvas = UiFactory::CreateCanvas("PermissionDialog");
     canvas.sortingOrder = kSortingOrder;
@@ -33,8 +33,8 @@ PermissionDialog& PermissionDialog::Open(const std::string& permission) {
     // A dimmed backdrop that takes every pointer, so nothing behind reacts meanwhile.
     UiFactory::CreateStretched(root, "Blocker").gameObject().AddComponent<Image>().color = {0, 0, 0, 0.6f};
     Image& panel = UiFactory::CreatePanel(root, "Panel", {0.12f, 0.13f, 0.18f, 1}, {0, 0}, {760, 360});
-    UiFactory::CreateText(panel.gameObject(), "Question", "Allow Quorvix DJ to " + plainName(permission) + "?", 34,
-                          {0, 70}, {680, 120});
+    const std::string text = question.empty() ? "Allow Quorvix DJ to " + plainName(permission) + "?" : question;
+    UiFactory::CreateText(panel.gameObject(), "Question", text, 30, {0, 70}, {680, 140});
     auto& dialog = root.AddComponent<PermissionDialog>();
     dialog.permission_ = permission;
     Button& allow = UiFactory::CreateButton(root, "Allow", "", {150, -90}, {240, 90});

@@ -15,8 +15,9 @@ class PermissionDialog : public Component {
 public:
     static constexpr int kSortingOrder = 31000;  // above the scenes, below the toasts
 
-    // Opens the dialog for a permission (one at a time; a second call shows the same one).
-    static PermissionDialog& Open(const std::string& permission);
+    // Opens the dialog for a permission (one at a time; a second call shows the same one),
+    // with the given question or, when it is empty, a plain one of its own.
+    static PermissionDialog& Open(const std::string& permission, const std::string& question = "");
     static PermissionDialog* Find();
 
     const std::string& permission() const { return permission_; }

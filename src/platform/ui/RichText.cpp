@@ -54,6 +54,18 @@ int RichText::FindLinkAt(Vector2 screenPosition) {
     return markup_.runs[static_cast<size_t>(span)].link;
 }
 
+std::vector<ScreenRect> RichText::LinkRects(int link) {
+    refresh();
+    std::vector<ScreenRect> rects;
+    UiSystem* ui = UiSystem::Find();
+    if (!ui || link < 0) return rects;
+    const TextLayout layout = layoutOn(ui->textLayouter(), UiLayout::NodeOf(gameObject()));
+    for (size_t span = 0; span < markup_.runs.size() && span < layout.spanRects.size(); ++span)
+        if (markup_.runs[span].link == link)
+            for (const ScreenRect& r : layout.spanRects[span]) rects.push_back(r);
+    return rects;
+}
+
 std::string RichText::LinkIdAt(Vector2 screenPosition) {
     const int link = FindLinkAt(screenPosition);
     return link < 0 ? std::string() : markup_.links[static_cast<size_t>(link)].id;

@@ -29,6 +29,8 @@ public:
     int FindLinkAt(Vector2 screenPosition);
     // Its identifier, or "" when no link is there.
     std::string LinkIdAt(Vector2 screenPosition);
+    // Where a link (an index into markup().links) is on screen: one rectangle per run of it.
+    std::vector<ScreenRect> LinkRects(int link);
 
     void Describe(nlohmann::json& out) const override;
 

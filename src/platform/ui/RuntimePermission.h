@@ -17,9 +17,10 @@ public:
 
     static bool HasUserAuthorizedPermission(const std::string& permission);
     // False when a question is already open (nothing else happens then). Otherwise one of the
-    // two callbacks runs later on the main thread (either may be empty).
+    // two callbacks runs later on the main thread (either may be empty). `rationale`, when
+    // given, is what the dialog says (the caller's own words, in the person's language).
     static bool RequestUserPermission(const std::string& permission, std::function<void()> onGranted,
-                                      std::function<void()> onDenied);
+                                      std::function<void()> onDenied, const std::string& rationale = "");
     static bool RequestPending();
     // The dialog's answer (PermissionDialog calls it).
     static void Answer(bool granted);

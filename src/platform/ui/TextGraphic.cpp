@@ -4,6 +4,8 @@
 
 #include "platform/render/Renderer.h"
 #include "platform/render/TextLayouter.h"
+#include "platform/ui/UiLayout.h"
+#include "platform/ui/UiSystem.h"
 
 namespace engine {
 
@@ -35,6 +37,12 @@ TextLayout TextGraphic::layoutOn(TextLayouter& layouter, const UiNode& node) {
     return layouter.Layout(spansFor(color), boxOf(node.quad()), styleFor(node));
 }
 
+TextLayout TextGraphic::CurrentLayout() {
+    UiSystem* ui = UiSystem::Find();
+    if (!ui) return {};
+    return layoutOn(ui->textLayouter(), UiLayout::NodeOf(gameObject()));
+}
+
 void TextGraphic::Draw(Renderer& renderer, const UiNode& node) {
     if (text.empty()) return;
     const Color c = DrawColor(node);
@@ -44,6 +52,23 @@ void TextGraphic::Draw(Renderer& renderer, const UiNode& node) {
     Color tint = this->tint();
     tint.a *= node.alpha;
     renderer.DrawText(spansFor(base), node.quad(), styleFor(node), tint);
+}
+
+TextGraphic::Placement TextGraphic::CurrentPlacement() {
+    Placement placement;
+    UiSystem* ui = UiSystem::Find();
+    if (!ui) return placement;
+    const UiNode node = UiLayout::NodeOf(gameObject());
+    placement.box = boxOf(node.quad());
+    if (text.empty()) return placement;
+    const TextLayout layout = layoutOn(ui->textLayouter(), node);
+    placement.bounds = layout.bounds;
+    placement.lines = layout.lineCount;
+    constexpr float kSlack = 0.5f;
+    placement.fits = layout.bounds.x >= placement.box.x - kSlack && layout.bounds.y >= placement.box.y - kSlack &&
+                     layout.bounds.xMax() <= placement.box.xMax() + kSlack &&
+                     layout.bounds.yMax() <= placement.box.yMax() + kSlack;
+    return placement;
 }
 
 void TextGraphic::Describe(nlohmann::json& out) const {

@@ -29,8 +29,23 @@ public:
         vertical = v;
     }
 
+    // Where the text is set on screen now (lines, runs, bounds); empty without an interface
+    // system. Lets callers check that a text fits its box.
+    TextLayout CurrentLayout();
+
     void Draw(Renderer& renderer, const UiNode& node) override;
     void Describe(nlohmann::json& out) const override;
+
+    // How the text sits now, in screen pixels of the unrotated box: the box it is set in, the
+    // bounds of what it sets, its lines, and whether all of it lies within the box (half a
+    // pixel of rounding allowed). Needs the interface system; without one it is empty.
+    struct Placement {
+        ScreenRect box;
+        ScreenRect bounds;
+        int lines = 0;
+        bool fits = true;
+    };
+    Placement CurrentPlacement();
 
 protected:
     TextGraphic() = default;

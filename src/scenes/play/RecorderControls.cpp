@@ -6,6 +6,8 @@
 #include "recording/ConvertProgressView.h"
 #include "recording/RecordingUnit.h"
 #include "scenes/LayoutKit.h"
+#include "ui/PopupBackground.h"
+#include "ui/PopupTombstone.h"
 #include "visualizer/TrueVisualizer.h"
 
 namespace playscreen {
@@ -30,21 +32,25 @@ void buildVisualizer(engine::GameObject& canvas) {
     }
 }
 
-engine::GameObject& buildConvertPopup(engine::GameObject& canvas) {
+// The conversion popup: a backdrop that takes every pointer and a panel that slides in, with
+// a spinner, the progress bar and the percentage.
+PopupAnimation& buildConvertPopup(engine::GameObject& canvas) {
     engine::GameObject& popup = layout::Stretched(canvas, "ConvertPopup");
-    popup.AddComponent<engine::Image>().sprite = "popup_backdrop";  // takes every pointer meanwhile
-    layout::Image(popup, "Panel", "popup_panel_small", {0, 0}, {640, 320}, false);
-    auto& view = popup.AddComponent<ConvertProgressView>();
-    view.label = &layout::Label(popup, "Label", "Converting\u2026", {0, 70}, {560, 60}, 34);
-    view.spinner = &layout::Image(popup, "Spinner", "spinner", {0, -10}, {80, 80}, false);
-    layout::Image(popup, "Track", "slider_track_h", {0, -90}, {480, 24}, false);
-    engine::Image& bar = layout::Image(popup, "Progress", "slider_fill_h", {0, -90}, {480, 24}, false);
+    popup.AddComponent<engine::Image>().sprite = "popup_backdrop";
+    popup.AddComponent<PopupBackground>();
+    engine::GameObject& panel = layout::Image(popup, "Panel", "popup_panel_small", {0, 0}, {640, 320}, true).gameObject();
+    auto& tombstone = panel.AddComponent<PopupTombstone>();
+    auto& view = panel.AddComponent<ConvertProgressView>();
+    view.label = &layout::Label(panel, "Label", "", {0, 80}, {560, 60}, 34);
+    view.spinner = &layout::Image(panel, "Spinner", "spinner", {0, -5}, {80, 80}, false);
+    layout::Image(panel, "Track", "slider_track_h", {0, -90}, {480, 24}, false);
+    engine::Image& bar = layout::Image(panel, "Progress", "slider_fill_h", {0, -90}, {480, 24}, false);
     bar.fillMethod = engine::FillMethod::Horizontal;
     bar.fillOrigin = engine::FillOrigin::Left;
     bar.fillAmount = 0;
     view.bar = &bar;
     popup.SetActive(false);
-    return popup;
+    return tombstone;
 }
 
 }  // namespace
@@ -53,7 +59,7 @@ RecordingUnit& BuildRecorderControls(engine::GameObject& canvas) {
     buildVisualizer(canvas);  // before the recorder, which finds it when it wakes
     engine::Button& rec = layout::Button(canvas, "RecButton", "btn_rec_off", {770, 490}, {96, 96});
     engine::Button& share = layout::Button(canvas, "ShareButton", "btn_share", {880, 490}, {96, 96});
-    engine::GameObject& popup = buildConvertPopup(canvas);
+    PopupAnimation& popup = buildConvertPopup(canvas);
 
     auto& recorder = canvas.AddComponent<RecordingUnit>();
     recorder.recButton = &rec;

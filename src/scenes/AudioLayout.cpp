@@ -1,0 +1,62 @@
+#include "scenes/AudioLayout.h"
+
+#include <vector>
+
+#include "audio/InterfaceSoundNames.h"
+#include "platform/audio/AudioClipLibrary.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Text.h"
+#include "scenes/LayoutKit.h"
+
+namespace layout {
+
+namespace {
+
+bool hasOwnSound(const engine::GameObject& object) {
+    if (object.GetComponent<AudioComponent>()) return true;
+    for (const auto& child : object.children())
+        if (child->GetComponent<AudioComponent>()) return true;
+    return false;
+}
+
+}  // namespace
+
+AudioComponent& ClickSound(engine::Button& button, const char* clipName) {
+    auto& trigger = button.gameObject().AddComponent<AudioComponent>();
+    trigger.type = AudioComponent::AudioType::Sound;
+    trigger.clip = engine::AudioClipLibrary::Load(clipName);
+    trigger.volume = 1.0f;
+    trigger.onClickAttachment = {&button};
+    return trigger;
+}
+
+void AddClickSounds(engine::GameObject& root) {
+    std::vector<engine::Button*> buttons;
+    root.GetComponentsInChildren<engine::Button>(buttons, true);
+    for (engine::Button* button : buttons)
+        if (!hasOwnSound(button->gameObject())) ClickSound(*button, InterfaceSoundNames::CLICK);
+}
+
+AudioSettingsButton& AudioSwitch(engine::GameObject& parent, const std::string& name, AudioComponent::AudioType type,
+                                 engine::Vector2 pos, engine::Vector2 size) {
+    const bool music = type == AudioComponent::AudioType::Music;
+    engine::Button& button = Button(parent, name, music ? "music_on" : "sound_on", pos, size);
+    engine::GameObject& go = button.gameObject();
+    const engine::Vector2 labelPos{0, -size.y / 2 - 12};
+    engine::Text& on = Label(go, "LabelOn", music ? "Music on" : "Sound on", labelPos, {120, 22}, 14);
+    engine::Text& off = Label(go, "LabelOff", music ? "Music off" : "Sound off", labelPos, {120, 22}, 14);
+
+    auto& view = go.AddComponent<AudioSettingsButton>();
+    view.audioType = type;
+    view.targetImage = button.GetComponent<engine::Image>();
+    view.spriteOn = music ? "music_on" : "sound_on";
+    view.spriteOff = music ? "music_off" : "sound_off";
+    view.labelOn = &on.gameObject();
+    view.labelOff = &off.gameObject();
+    button.onClick.Add(view, [&view] { view.OnClick(); });
+    ClickSound(button, InterfaceSoundNames::CLICK);
+    return view;
+}
+
+}  // namespace layout

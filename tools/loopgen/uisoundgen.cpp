@@ -1,0 +1,34 @@
+// uisoundgen: renders the interface sounds named in a sound list.
+//   uisoundgen --out build/assets/audio assets/sounds/interface.txt
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "InterfaceSounds.h"
+#include "Loudness.h"
+#include "WavFile.h"
+
+int main(int argc, char** argv)
+{
+    CLI::App app{"Renders the interface sounds of a sound list"};
+    std::string outDir, list;
+    app.add_option("--out", outDir, "folder for the WAV files")->required();
+    app.add_option("list", list, "the sound list")->required();
+    CLI11_PARSE(app, argc, argv);
+    try {
+        std::filesystem::create_directories(outDir);
+        for (const loopgen::InterfaceSound& sound : loopgen::InterfaceSounds::readList(list)) {
+            const loopgen::Stereo audio = loopgen::InterfaceSounds::render(sound);
+            loopgen::WavFile::write((std::filesystem::path(outDir) / (sound.name + ".wav")).string(), audio);
+            const auto figures = loopgen::Loudness::measure(audio, true);
+            std::printf("%-16s %6.3f s  peak %6.1f dBFS  %6.1f LUFS\n", sound.name.c_str(),
+                        static_cast<double>(audio.frames()) / loopgen::SAMPLE_RATE,
+                        loopgen::gainToDb(audio.peak()), figures.integrated);
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "uisoundgen: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
