@@ -182,6 +182,21 @@ TEST(RewardedUnlock, ASkippedVideoShowsTheSkippedToastAndStaysLocked) {
     EXPECT_EQ(d["timeScale"], 1.0);
 }
 
+TEST(RewardedUnlock, TheBackKeyDuringTheVideoSkipsItAndLeavesTheCollectionOpen) {
+    const ScriptRun run = runScript(kOfferVideo +
+                                        "frames 2\n"
+                                        "expect AdNetwork/AdOverlay active\n"
+                                        "key back\n"
+                                        "frames 2\n"
+                                        "dump dump.json\n",
+                                    {"--scene", "2"});
+    const json d = run.dump();
+    EXPECT_FALSE(active(d, "AdNetwork/AdOverlay"));
+    EXPECT_TRUE(active(d, "Canvas/CollectionPopup"));
+    EXPECT_EQ(component(d, "RewardedAds", "RewardedAds")["results"], json::array({"Skipped"}));
+    EXPECT_EQ(row(d, "Drum & Bass")["isLocked"], true);
+}
+
 TEST(RewardedUnlock, APlacementThatNeverFillsFailsAfterAboutOneSecond) {
     const ScriptRun run = runScript(kOfferVideo +
                                         "wait 0.9\n"
