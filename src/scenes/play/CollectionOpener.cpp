@@ -5,7 +5,10 @@
 #include "ads/AdmobController.h"
 #include "catalogue/GameSoundsInfo.h"
 #include "decks/DiscPanel.h"
+#include "decks/EffectView.h"
+#include "decks/GameManager.h"
 #include "decks/GenreCollectionItem.h"
+#include "platform/core/Engine.h"
 #include "platform/core/Scene.h"
 #include "platform/ui/Button.h"
 #include "ui/PopupTombstone.h"
@@ -21,6 +24,14 @@ void CollectionOpener::OpenCollection(DiscPanel& disc) {
         deck->isInCollection = true;
         deck->StopRecord();
     }
+    // The pads fall silent with the decks.
+    if (GameManager* manager = engine::FindObjectOfType<GameManager>())
+        for (auto& pad : manager->effectList)
+            if (pad && pad->IsActive()) {
+                pad->effectComposition().Stop();
+                pad->effectComposition().SetTimeAll(0);
+                pad->SetIsActive(false);
+            }
     if (GameSoundsInfo* catalogue = GameSoundsInfo::Instance()) {
         int index = 0;
         for (const GameSoundsInfo::Genre& genre : catalogue->allGenres) {
@@ -48,6 +59,8 @@ void CollectionOpener::OpenCollection(DiscPanel& disc) {
 void CollectionOpener::CloseCollection() {
     if (!open_) return;
     open_ = false;
+    // A row may have changed a deck's genre: the pads take the decks' genres again.
+    if (GameManager* manager = engine::FindObjectOfType<GameManager>()) manager->InitEffects();
     for (DiscPanel* deck : {discLeft.getOrNull(), discRight.getOrNull()}) {
         if (!deck) continue;
         deck->isInCollection = false;
