@@ -52,6 +52,9 @@ void DecorateDeck(GameObject& deck, DiscPanel& panel, float side) {
     const engine::RectTransform* record = panel.discImage ? panel.discImage->GetComponent<engine::RectTransform>() : nullptr;
     const float recordX = record ? record->anchoredPosition.x : side * 90;
 
+    // The light stays where the lamp is while the record turns under it.
+    layout::Image(deck, "Shine", "disc_shine", {recordX, 60}, {650, 650}, false);
+
     // The record's ring lights up while held; it sits over the record, under nothing pressable.
     engine::Image& ring = layout::Image(deck, "HeldRing", "disc_held_ring", {recordX, 60}, {600, 600}, false);
     ring.gameObject().SetActive(false);
