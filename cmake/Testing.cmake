@@ -1,10 +1,14 @@
 enable_testing()
 include(GoogleTest)
 
-# qdj_add_test(<name> SOURCES ... LIBS ... [LABELS ...])
+# qdj_add_test(<name> SOURCES ... LIBS ... [LABELS ...] [MAY_SKIP <gtest filter>])
 # One GoogleTest executable registered with CTest as a whole (fast to list, fast to run).
+# A check that GTEST_SKIP()s shows as skipped in CTest's summary: the suite runs through
+# run-gtest.sh, which reports a run with skipped checks as skipped. Checks that depend on the
+# build or the machine (generated audio, a virtual display, ...) are named in MAY_SKIP: they run
+# as their own entry <name>_may_skip, so that the rest of the suite still counts as passed.
 function(qdj_add_test name)
-    cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+    cmake_parse_arguments(T "" "MAY_SKIP" "SOURCES;LIBS;LABELS" ${ARGN})
     add_executable(${name} ${T_SOURCES})
     target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
@@ -12,9 +16,18 @@ function(qdj_add_test name)
         QDJ_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}/tests"
         QDJ_SOURCE_ASSETS="${QDJ_SOURCE_ASSETS}"
         QDJ_GENERATED_ASSETS="${QDJ_GENERATED_ASSETS}")
-    add_test(NAME ${name} COMMAND ${name})
+    set(runner sh ${CMAKE_SOURCE_DIR}/cmake/run-gtest.sh)
+    set(entries ${name})
+    if(T_MAY_SKIP)
+        add_test(NAME ${name} COMMAND ${runner} $<TARGET_FILE:${name}> --gtest_filter=-${T_MAY_SKIP})
+        add_test(NAME ${name}_may_skip COMMAND ${runner} --must-run $<TARGET_FILE:${name}> --gtest_filter=${T_MAY_SKIP})
+        list(APPEND entries ${name}_may_skip)
+    else()
+        add_test(NAME ${name} COMMAND ${runner} $<TARGET_FILE:${name}>)
+    endif()
+    set_tests_properties(${entries} PROPERTIES SKIP_RETURN_CODE 77)
     if(T_LABELS)
-        set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
+        set_tests_properties(${entries} PROPERTIES LABELS "${T_LABELS}")
     endif()
 endfunction()
 

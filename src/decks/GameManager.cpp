@@ -5,9 +5,11 @@
 #include <nlohmann/json.hpp>
 
 #include "decks/DiscPanel.h"
+#include "decks/EffectView.h"
 #include "decks/MixerHandler.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Log.h"
+#include "recording/RecordingUnit.h"
 #include "platform/ui/Slider.h"
 #include "recording/RecordingUnit.h"
 
@@ -23,6 +25,7 @@ void GameManager::Start() {
         if (!deck) continue;
         deck->syncRequest = [this](DiscPanel& disc) { SyncDisc(disc); };
     }
+    InitEffects();
     if (crossfader) {
         crossfader->onValueChanged.Add(*this, [this](float v) { OnBalanceSlider(v); });
         balance_ = crossfader->value();
@@ -45,9 +48,18 @@ DiscPanel* GameManager::otherDeck(const DiscPanel& disc) const {
     return &disc == discMain.getOrNull() ? discSecondary.getOrNull() : discMain.getOrNull();
 }
 
+EffectView* GameManager::firstActivePad(const EffectView* except) const {
+    for (const engine::Ref<EffectView>& pad : effectList)
+        if (pad && pad.getOrNull() != except && pad->IsActive()) return pad.getOrNull();
+    return nullptr;
+}
+
 void GameManager::SyncDisc(DiscPanel& disc) {
     DiscPanel* other = otherDeck(disc);
-    if (other && other->IsPlaying() && other->track) disc.SyncToTime(other->track->time());
+    if (EffectView* pad = firstActivePad())
+        disc.SyncToTime(pad->effectComposition().GetTime(disc.id()));
+    else if (other && other->IsPlaying() && other->track)
+        disc.SyncToTime(other->track->time());
     // The tempo is taken over in every case, also when the time was left alone.
     if (disc.mixer && other && other->mixer) disc.mixer->SyncMainSliders(*other->mixer);
 }
@@ -61,6 +73,64 @@ void GameManager::OnBalanceSlider(float value) {
     const float right = value < 0 ? a : 0.5f;
     if (discLeft && discLeft->track) discLeft->track->setVolume(left);
     if (discRight && discRight->track) discRight->track->setVolume(right);
+}
+
+// --- effect pads -----------------------------------------------------------------------------
+
+float GameManager::playingVolume(const engine::Ref<DiscPanel>& deck) {
+    return deck && deck->IsPlaying() && deck->track ? deck->track->volume() : 0.0f;
+}
+
+void GameManager::InitEffects() {
+    const GameSoundsInfo::Genre* main = discMain ? discMain->Genre() : nullptr;
+    const GameSoundsInfo::Genre* secondary = discSecondary ? discSecondary->Genre() : nullptr;
+    for (size_t i = 0; i < effectList.size(); ++i) {
+        EffectView* pad = effectList[i].getOrNull();
+        if (!pad) continue;
+        // The catalogue refuses a genre with fewer effects than pads when it loads.
+        if (main && secondary && i < main->fxList.size() && i < secondary->fxList.size())
+            pad->Init(main->fxList[i], secondary->fxList[i]);
+        pad->onClickAction = [this](EffectView& clicked) { OnEffectClick(clicked); };
+        auto& composition = pad->effectComposition();
+        composition.ListenToVolume(DiscSide::LEFT, [this] { return playingVolume(discLeft); });
+        composition.ListenToVolume(DiscSide::RIGHT, [this] { return playingVolume(discRight); });
+    }
+}
+
+void GameManager::OnEffectClick(EffectView& effect) {
+    if (effect.Locked()) {
+        offerUnlock(effect);
+        return;
+    }
+    auto& composition = effect.effectComposition();
+    if (effect.IsActive()) {
+        composition.Stop();
+        composition.SetTimeAll(0);
+        effect.SetIsActive(false);
+        return;
+    }
+    composition.Play();
+    if (EffectView* running = firstActivePad(&effect)) {
+        // In phase with the running pad, each side reduced by its own clip's length.
+        for (DiscSide side : {DiscSide::LEFT, DiscSide::RIGHT}) {
+            const float length = composition.GetLength(side);
+            const float t = running->effectComposition().GetTime(side);
+            composition.SetTime(side, length > 0 ? std::fmod(t, length) : 0.0f);
+        }
+    } else if (discMain && discMain->IsPlaying() && discMain->track && composition.GetLength(DiscSide::LEFT) > 0) {
+        // In time with the main deck; the right loop at the same share of its own length.
+        const float left = composition.GetLength(DiscSide::LEFT);
+        const float t = std::fmod(discMain->track->time(), left);
+        composition.SetTime(DiscSide::LEFT, t);
+        composition.SetTime(DiscSide::RIGHT, t * (composition.GetLength(DiscSide::RIGHT) / left));
+    } else {
+        composition.SetTimeAll(0);
+    }
+    effect.SetIsActive(true);
+}
+
+void GameManager::offerUnlock(EffectView& /*effect*/) {
+    // Rewarded unlocks arrive with the advertising services.
 }
 
 void GameManager::Describe(nlohmann::json& out) const {

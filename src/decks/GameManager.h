@@ -6,6 +6,8 @@
 
 #include <vector>
 
+#include "catalogue/DiscSide.h"
+
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
 
@@ -15,6 +17,7 @@ class Slider;
 }  // namespace engine
 
 class DiscPanel;
+class EffectView;
 
 class GameManager : public engine::Component {
     ENGINE_COMPONENT(GameManager)
@@ -23,6 +26,7 @@ public:
     engine::Ref<DiscPanel> discLeft;
     engine::Ref<DiscPanel> discRight;
     engine::Ref<engine::Slider> crossfader;  // its value changes call OnBalanceSlider
+    std::vector<engine::Ref<EffectView>> effectList;  // the effect pads, in pad order
 
     // Set by the start step, for the life of the screen.
     engine::Ref<DiscPanel> discMain;
@@ -34,6 +38,11 @@ public:
     // The crossfader, −1 (left only) … 1 (right only); values beyond are clamped, NaN is 0.
     void OnBalanceSlider(float value);
 
+    // Binds every pad to the effects of both decks' genres and to the decks' volumes.
+    void InitEffects();
+    // A pad's tap: off when on; on in time with the first running pad, else with the main deck.
+    void OnEffectClick(EffectView& effect);
+
     void Describe(nlohmann::json& out) const override;
 
 protected:
@@ -42,6 +51,9 @@ protected:
 
 private:
     DiscPanel* otherDeck(const DiscPanel& disc) const;
+    EffectView* firstActivePad(const EffectView* except = nullptr) const;
+    static float playingVolume(const engine::Ref<DiscPanel>& deck);
+    void offerUnlock(EffectView& effect);
     void gateRecordButton();
 
     float balance_ = 0;

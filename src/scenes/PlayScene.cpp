@@ -3,6 +3,7 @@
 #include "catalogue/GameSoundsInfo.h"
 #include "catalogue/PlayerPrefsUtility.h"
 #include "decks/DiscPanel.h"
+#include "decks/EffectView.h"
 #include "decks/GameManager.h"
 #include "decks/MixerHandler.h"
 #include "localization/DLocalizeMe.h"
@@ -23,7 +24,9 @@
 #include "scenes/play/RecorderControls.h"
 #include "scenes/play/DeckDecor.h"
 #include "scenes/play/MenuButton.h"
+#include "scenes/play/CollectionOpener.h"
 #include "scenes/play/ServiceObjects.h"
+#include "scenes/play/UnlockPopups.h"
 
 using engine::GameObject;
 using engine::Vector2;
@@ -109,10 +112,13 @@ void BuildPlayScene(engine::Scene& scene) {
     manager.discLeft = &buildDeck(canvas, "DiscLeft", -1);
     manager.discRight = &buildDeck(canvas, "DiscRight", +1);
     manager.crossfader = &playscreen::BuildCrossfader(canvas);
-    playscreen::BuildEffectsRow(canvas);
+    for (EffectView* pad : playscreen::BuildEffectsRow(canvas)) manager.effectList.push_back(pad);
     playscreen::BuildAudioSwitches(canvas);
     playscreen::BuildRecorderControls(canvas);
     BuildMenuButton(canvas);
+    // Popups above the screen: the collection, then the unlock offers that open over it.
+    playscreen::BuildCollection(scene, canvas, *manager.discLeft, *manager.discRight);
+    playscreen::BuildUnlockPopups(scene, canvas);
     BuildServiceObjects(scene);
     // After every button of the canvas: those without a sound of their own click.
     layout::AddClickSounds(canvas);

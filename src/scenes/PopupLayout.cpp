@@ -31,12 +31,15 @@ engine::Button& TextButton(GameObject& parent, const std::string& name, const st
 }  // namespace
 
 PopupParts Popup(GameObject& canvas, const std::string& name, Vector2 panelSize, const std::string& panelSprite) {
+    // Inactive from the start, so that a popup made on a running screen does not play its show.
     GameObject& backdropObject = Stretched(canvas, name);
+    backdropObject.SetActive(false);
     auto& veil = backdropObject.AddComponent<engine::Image>();
     veil.sprite = "popup_backdrop";  // catches the touches meant for the screen behind
     auto& backdrop = backdropObject.AddComponent<PopupBackground>();
 
     engine::Image& panelImage = Image(backdropObject, "Panel", panelSprite, {0, 0}, panelSize);
+    panelImage.gameObject().SetActive(false);
     auto& panel = panelImage.gameObject().AddComponent<PopupTombstone>();
     panel.isBlockFullscreen = true;
     panel.escapeReaction = EscapeBehaviour::EscapeReaction::Custom;
@@ -48,8 +51,6 @@ PopupParts Popup(GameObject& canvas, const std::string& name, Vector2 panelSize,
         Label(panelImage.gameObject(), "Message", "", {0, (panelSize.y - 2 * kMargin - messageSize.y) / 2},
               messageSize, kMessageFontSize);
 
-    backdropObject.SetActive(false);
-    panelImage.gameObject().SetActive(false);
     return {backdrop, panel, message};
 }
 

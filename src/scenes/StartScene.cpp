@@ -1,6 +1,11 @@
 #include "scenes/StartScene.h"
 
-#include "audio/AudioSettingsButton.h"
+#include <tuple>
+#include <utility>
+
+#include "audio/AudioComponent.h"
+#include "audio/InterfaceSoundNames.h"
+#include "platform/audio/AudioClipLibrary.h"
 #include "localization/DLocalizeMe.h"
 #include "platform/services/ServiceSettings.h"
 #include "platform/ui/Button.h"
@@ -8,6 +13,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
+#include "scenes/AudioLayout.h"
 #include "scenes/Fader.h"
 #include "scenes/LayoutKit.h"
 #include "scenes/play/ServiceObjects.h"
@@ -35,18 +41,6 @@ engine::Button& textButton(GameObject& parent, const std::string& name, const st
     engine::Button& button = layout::Button(parent, name, sprite, pos, {480, 120});
     localizedLabel(button.gameObject(), "Label", key, {0, 0}, {440, 110}, fontSize);
     return button;
-}
-
-// A mute switch: its picture shows whether the kind is audible.
-void audioSwitch(GameObject& canvas, const std::string& name, AudioComponent::AudioType type,
-                 const std::string& sprites, engine::Vector2 pos) {
-    engine::Button& button = layout::Button(canvas, name, sprites + "_on", pos, {100, 100});
-    auto& audioSwitch = button.gameObject().AddComponent<AudioSettingsButton>();
-    audioSwitch.audioType = type;
-    audioSwitch.targetImage = button.GetComponent<engine::Image>();
-    audioSwitch.spriteOn = sprites + "_on";
-    audioSwitch.spriteOff = sprites + "_off";
-    button.onClick.Add(audioSwitch, [&audioSwitch] { audioSwitch.OnClick(); });
 }
 
 engine::Prefab starTemplate() {
@@ -99,8 +93,26 @@ void BuildStartScene(engine::Scene& scene) {
     engine::Button& privacy = textButton(canvas, "PrivacyButton", "button_wide_alt", {270, -220}, "button_privacy", 34);
     privacy.onClick.Add(manager, [&manager] { manager.PrivacyPolicy(); });
 
-    audioSwitch(canvas, "SoundButton", AudioComponent::AudioType::Sound, "sound", {770, 460});
-    audioSwitch(canvas, "MusicButton", AudioComponent::AudioType::Music, "music", {880, 460});
+    for (auto [name, type, kind] : {std::tuple{"SoundButton", AudioComponent::AudioType::Sound, "sound"},
+                                    {"MusicButton", AudioComponent::AudioType::Music, "music"}}) {
+        AudioSettingsButton& audioSwitch =
+            layout::AudioSwitch(canvas, name, type, {type == AudioComponent::AudioType::Sound ? 770.0f : 880.0f, 450},
+                                {100, 100});
+        // The switch's state labels in the shown language.
+        for (auto [label, key] : {std::pair{audioSwitch.labelOn, std::string(kind) + "_on"},
+                                  {audioSwitch.labelOff, std::string(kind) + "_off"}})
+            if (label && !label->GetComponent<DTools::DLocalizeMe>())
+                label->AddComponent<DTools::DLocalizeMe>().code = key;
+    }
+    layout::AddClickSounds(canvas);
+
+    // The menu music, looping while the menu is up (the play screen stops it).
+    auto& music = scene.CreateObject("MenuMusic").AddComponent<AudioComponent>();
+    music.type = AudioComponent::AudioType::Music;
+    music.clip = engine::AudioClipLibrary::Load(InterfaceSoundNames::MENU_MUSIC);
+    music.volume = 0.8f;
+    music.loop = true;
+    music.executeOnStart = true;
 
     BuildServiceObjects(scene);
 

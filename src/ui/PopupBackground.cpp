@@ -26,7 +26,10 @@ void PopupBackground::OnEnable() {
 }
 
 void PopupBackground::OnDisable() {
-    // Deactivated from outside mid-fade: rest at the true colour so the next enabling captures it.
+    // Deactivated from outside mid-hide: the hide completes. Mid-show: rest at the true colour
+    // so the next enabling captures it.
+    if (hiding_)
+        if (engine::Image* image = img()) Tween::KillAll(*image, true);
     if (engine::Image* image = img(); image && captured_) {
         Tween::KillAll(*image);
         image->color = origin;

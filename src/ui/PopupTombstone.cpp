@@ -50,8 +50,11 @@ void PopupTombstone::OnEnable() {
 }
 
 void PopupTombstone::OnDisable() {
-    // Deactivated mid-movement (from outside, or by the hide's own end): rest at the true
-    // position and alphas without a blocker.
+    // Deactivated mid-hide (the backdrop above it ended its own hide first, say): the hide
+    // completes, so the panel ends inactive itself.
+    if (hiding_)
+        if (engine::RectTransform* rect = rt()) Tween::KillAll(*rect, true);
+    // Deactivated mid-show from outside: rest at the true position and alphas without a blocker.
     if (captured_) {
         if (engine::RectTransform* rect = rt()) {
             Tween::KillAll(*rect);

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "platform/audio/AudioListener.h"
@@ -16,6 +17,8 @@
 #include "platform/services/PlayerPrefs.h"
 #include "platform/services/ServiceSettings.h"
 #include "platform/services/ShareSheet.h"
+#include "platform/services/SystemLanguage.h"
+#include "platform/ui/RectTransform.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/UiSystem.h"
 
@@ -33,6 +36,8 @@ protected:
         fs::remove_all(dataFolder, ec);
         fs::create_directories(dataFolder);
         engine::Paths::SetDataFolder(dataFolder);
+        engine::Paths::SetAssetRoots({QDJ_GENERATED_ASSETS, QDJ_SOURCE_ASSETS});
+        engine::SystemLanguages::SetOverride(engine::SystemLanguage::English);
         engine::PlayerPrefs::Open("");
         engine::ServiceSettings::Current() = engine::ServiceSettings{};
         engine::ShareSheet::ClearRequests();
@@ -66,6 +71,29 @@ protected:
         auto* button = object->GetComponent<engine::Button>();
         ASSERT_NE(button, nullptr) << path;
         button->Press();
+    }
+
+    // A finger down and up at the centre of the object's rectangle, as a person taps.
+    void tap(const std::string& path) {
+        auto* object = find(path);
+        ASSERT_NE(object, nullptr) << path;
+        auto* rect = object->GetComponent<engine::RectTransform>();
+        ASSERT_NE(rect, nullptr) << path;
+        const engine::Vector2 at = rect->screenCenter();
+        engine.input().Feed({engine::PointerEvent::Kind::Down, 0, at});
+        frame();
+        engine.input().Feed({engine::PointerEvent::Kind::Up, 0, at});
+        frame();
+    }
+    static nlohmann::json describeOf(const engine::Component& component) {
+        nlohmann::json out;
+        component.Describe(out);
+        return out;
+    }
+    bool activeInHierarchy(const std::string& path) {
+        auto* object = find(path);
+        EXPECT_NE(object, nullptr) << path;
+        return object && object->activeInHierarchy();
     }
 
     engine::Engine engine;

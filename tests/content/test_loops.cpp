@@ -256,7 +256,7 @@ TEST_P(GenreSound, SwungGenresSwingEveryLoop)
 {
     const GenreSet set = load();
     if (set.facts.swing <= 0.0)
-        GTEST_SKIP() << set.genre << " plays straight";
+        return;  // a straight genre: nothing to check (not a skip, which means "could not run here")
     std::vector<std::pair<std::string, const loopcheck::Loop*>> loops = {{"melody", &set.melody}};
     for (std::size_t i = 0; i < EFFECTS.size(); ++i)
         // The atmosphere and effect loops hold sweeps and random vinyl crackle, not a groove.

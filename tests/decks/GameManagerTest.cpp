@@ -4,17 +4,49 @@
 #include <cmath>
 
 #include "DeckFixture.h"
+#include "decks/EffectView.h"
 #include "decks/GameManager.h"
+#include "platform/core/GameObject.h"
 #include "platform/ui/Button.h"
 
 namespace {
 
 using test::DeckTest;
 
+// Two genres with twelve effects each: One's loops last 4 s, Two's 8 s; the melodies 10 s, so
+// a deck's time can run past an effect's length. Effect 3 (Kick) of One is locked.
+std::unique_ptr<GameSoundsInfo> PadCatalogue() {
+    const char* kinds[] = {"Bass", "Drums", "Drive", "Power", "Kick", "FX",
+                           "Pulsing", "Click", "Atmo", "Warp", "Voice", "Vox"};
+    auto fx = [&](const std::string& genre) {
+        std::string list;
+        for (int i = 0; i < 12; ++i) {
+            if (i) list += ",";
+            list += std::string(R"({"name": ")") + kinds[i] + R"(", "clip": "fx_)" + genre + "_" + std::to_string(i) +
+                    R"(", "lockedByDefault": )" + (genre == "one" && i == 4 ? "true" : "false") + "}";
+        }
+        return list;
+    };
+    const std::string text = R"({"genres": [
+      {"name": "One", "melody": "t_one", "preview": "t_one", "prefsKey": "L1", "collectionSprite": "c",
+       "discSprite": "disc_one", "lockedByDefault": false, "fxList": [)" + fx("one") + R"(]},
+      {"name": "Two", "melody": "t_two", "preview": "t_two", "prefsKey": "L2", "collectionSprite": "c",
+       "discSprite": "disc_two", "lockedByDefault": false, "fxList": [)" + fx("two") + R"(]}]})";
+    std::vector<std::string> problems;
+    return GameSoundsInfo::Parse(text, &problems, false);
+}
+
 class GameManagerTest : public DeckTest {
 protected:
     void SetUp() override {
         DeckTest::SetUp();
+        for (const char* name : {"t_one", "t_two"}) engine::AudioClipLibrary::Register(name, test::RampClip(name, 10.0));
+        for (int i = 0; i < 12; ++i) {
+            const std::string one = "fx_one_" + std::to_string(i), two = "fx_two_" + std::to_string(i);
+            engine::AudioClipLibrary::Register(one, test::RampClip(one, 4.0));
+            engine::AudioClipLibrary::Register(two, test::RampClip(two, 8.0));
+        }
+        GameSoundsInfo::SetInstance(PadCatalogue());
         LoadPlayScreen();
         manager = find<GameManager>("GameManager");
         ASSERT_NE(manager, nullptr);
@@ -23,6 +55,12 @@ protected:
         engine::GameObject* object = deck.gameObject().Find(button);
         ASSERT_NE(object, nullptr);
         object->GetComponent<engine::Button>()->onClick.Invoke();
+        frame();
+    }
+    EffectView& pad(int i) { return *manager->effectList.at(static_cast<size_t>(i)); }
+    float padTime(int i, DiscSide side) { return pad(i).effectComposition().GetTime(side); }
+    void tap(EffectView& effect) {
+        effect.GetComponent<engine::Button>()->onClick.Invoke();
         frame();
     }
     GameManager* manager = nullptr;
@@ -73,8 +111,76 @@ TEST_F(GameManagerTest, SyncFollowsThePlayingOtherDeckAndAlwaysTakesItsTempo) {
     frames(2);
     manager->SyncDisc(*left);
     frames(1);
-    const float gap = std::fmod(left->track->time() - right->track->time() + 4.0f, 4.0f);
-    EXPECT_LT(std::min(gap, 4.0f - gap), 0.03f);
+    const float gap = std::fmod(left->track->time() - right->track->time() + 10.0f, 10.0f);
+    EXPECT_LT(std::min(gap, 10.0f - gap), 0.03f);
+}
+
+TEST_F(GameManagerTest, PadsTakeTheMainDecksEffectsAndFollowEachDecksVolume) {
+    ASSERT_EQ(manager->effectList.size(), 12u);
+    EXPECT_EQ(pad(0).Info()->name, GameSoundsInfo::SoundEffect::Type::Bass);
+    EXPECT_TRUE(pad(4).Locked());  // the main deck's Kick is locked
+    EXPECT_FALSE(pad(5).Locked());
+
+    tap(pad(0));
+    ASSERT_TRUE(pad(0).IsActive());
+    // Both decks stopped: both sides silent. The right deck playing: its side at its volume.
+    EXPECT_FLOAT_EQ(pad(0).effectLeft->volume(), 0.0f);
+    EXPECT_FLOAT_EQ(pad(0).effectRight->volume(), 0.0f);
+    press(*right, "PlayStop");
+    manager->OnBalanceSlider(-0.5f);
+    frame();
+    EXPECT_FLOAT_EQ(pad(0).effectLeft->volume(), 0.0f);
+    EXPECT_FLOAT_EQ(pad(0).effectRight->volume(), 0.25f);
+}
+
+TEST_F(GameManagerTest, APadStartsInTimeWithTheRunningPadOrTheMainDeck) {
+    // Only the right deck plays and no pad runs: a new pad starts from the beginning.
+    press(*right, "PlayStop");
+    right->SyncToTime(5.0f);
+    frames(2);
+    tap(pad(1));
+    EXPECT_NEAR(padTime(1, DiscSide::LEFT), 0.0f, 0.03f);
+    EXPECT_NEAR(padTime(1, DiscSide::RIGHT), 0.0f, 0.03f);
+    tap(pad(1));  // tapped again: off and rewound
+    EXPECT_FALSE(pad(1).IsActive());
+    EXPECT_FALSE(pad(1).effectLeft->isPlaying());
+    EXPECT_NEAR(padTime(1, DiscSide::LEFT), 0.0f, 1e-3f);
+
+    // The main deck at 7.5 s, clips of 4 s (left) and 8 s (right): 3.5 s and 7 s.
+    press(*left, "PlayStop");
+    left->SyncToTime(7.5f);
+    frame();
+    const float deckTime = left->track->time();
+    pad(2).GetComponent<engine::Button>()->onClick.Invoke();
+    EXPECT_NEAR(padTime(2, DiscSide::LEFT), std::fmod(deckTime, 4.0f), 1e-3f);
+    EXPECT_NEAR(padTime(2, DiscSide::RIGHT), std::fmod(deckTime, 4.0f) * 2.0f, 1e-3f);
+    frames(30);
+
+    // Another pad running: the new one takes its positions, each modulo its own length.
+    const float l = padTime(2, DiscSide::LEFT), r = padTime(2, DiscSide::RIGHT);
+    pad(3).GetComponent<engine::Button>()->onClick.Invoke();
+    EXPECT_NEAR(padTime(3, DiscSide::LEFT), l, 1e-3f);
+    EXPECT_NEAR(padTime(3, DiscSide::RIGHT), r, 1e-3f);
+
+    // A locked pad never starts.
+    tap(pad(4));
+    EXPECT_FALSE(pad(4).IsActive());
+}
+
+TEST_F(GameManagerTest, SyncPrefersTheFirstActivePadInPadOrder) {
+    press(*left, "PlayStop");
+    press(*right, "PlayStop");
+    tap(pad(6));
+    pad(6).effectComposition().SetTime(DiscSide::LEFT, 1.0f);
+    pad(6).effectComposition().SetTime(DiscSide::RIGHT, 6.0f);
+    tap(pad(8));
+    pad(8).effectComposition().SetTime(DiscSide::RIGHT, 2.0f);
+    frame();
+    const float expected = padTime(6, DiscSide::RIGHT);
+    manager->SyncDisc(*right);
+    frame();
+    const float gap = std::fabs(right->track->time() - expected);
+    EXPECT_LT(gap, 0.05f);
 }
 
 }  // namespace

@@ -51,6 +51,12 @@ bool active(const json& dump, const std::string& path) {
     return false;
 }
 
+bool exists(const json& dump, const std::string& path) {
+    for (const auto& o : dump["objects"])
+        if (o["path"] == path) return true;
+    return false;
+}
+
 TEST(Services, AShareRequestIsRecordedWithItsExactTextAndFile) {
     const ScriptRun run = runScript("frames 2\ntap Canvas/ShareText\ntap Canvas/ShareAudio\nframes 2\ndump dump.json\n",
                               {"--test-scene", "services", "--store-link", "https://example.org/get?app=qdj&x=1"},
@@ -93,7 +99,7 @@ TEST(Services, TheBannerShowsAHouseAdAtTheBottomOrNothingWhenUnfilled) {
             EXPECT_EQ(o["rect"]["w"], 640.0);
         }
     EXPECT_EQ(component(d, "AdmobController", "AdmobController")["banner"], "loaded");
-    EXPECT_NE(component(d, "AdNetwork", "SimulatedAdNetwork")["bannerText"].get<std::string>().find("New loops: "),
+    EXPECT_NE(component(d, "AdNetwork", "SimulatedAdNetwork")["bannerText"].get<std::string>().find("Quorvix DJ · "),
               std::string::npos);
 
     const ScriptRun unfilled = runScript("wait 1\nexpect-log \"ADS: Banner LoadAd FAILED.\"\ndump dump.json\n",
@@ -112,6 +118,113 @@ TEST(Services, AdSettingsInTheDataFolderOverrideTheShippedOnes) {
     EXPECT_EQ(ads["bannerId"], "house-banner-bottom") << "the other keys stay as shipped";
     EXPECT_EQ(ads["rules"][0]["inForce"], false);
     EXPECT_NE(ReadFile(run.data() + "/quorvix-dj.log").find("Rule refused: rate 0 is below 1."), std::string::npos);
+}
+
+// Opens the left deck's collection and asks for the locked Drum & Bass row's video.
+const std::string kOfferVideo =
+    "frames 3\n"
+    "tap Canvas/DiscLeft/Collection\n"
+    "wait 0.5\n"
+    "expect \"Canvas/CollectionPopup/Drum & Bass/Lock\" active\n"
+    "tap \"Canvas/CollectionPopup/Drum & Bass/Main\"\n"
+    "wait 0.5\n"
+    "expect Canvas/UnlockGenrePopup active\n"
+    "tap Canvas/UnlockGenrePopup/Yes\n";
+
+const json& row(const json& dump, const std::string& genre) {
+    return component(dump, "Canvas/CollectionPopup/" + genre, "GenreCollectionItem");
+}
+
+TEST(RewardedUnlock, AWatchedVideoUnlocksTheGenreForGood) {
+    const ScriptRun run = runScript(kOfferVideo +
+                                        "frames 2\n"
+                                        "expect AdNetwork/AdOverlay active\n"
+                                        "expect AdNetwork/AdOverlay/Close inactive\n"
+                                        "wait 1.1\n"
+                                        "expect AdNetwork/AdOverlay/Skip inactive\n"
+                                        "tap AdNetwork/AdOverlay/Close\n"
+                                        "frames 2\n"
+                                        "dump dump.json\n",
+                                    {"--scene", "2", "--ad-video-seconds", "1"});
+    const json d = run.dump();
+    EXPECT_EQ(d["prefs"]["GenreLock_dnb"], "False");
+    EXPECT_EQ(row(d, "Drum & Bass")["isLocked"], false);
+    EXPECT_EQ(row(d, "Drum & Bass")["isSelected"], false);
+    EXPECT_TRUE(active(d, "Canvas/CollectionPopup/Drum & Bass/Play"));
+    EXPECT_FALSE(active(d, "Canvas/CollectionPopup/Drum & Bass/Lock"));
+    EXPECT_EQ(d["timeScale"], 1.0);
+
+    // Still open after a restart.
+    ProgramRun again;
+    WriteFile(run.folder + "/again.scn", "frames 3\ntap Canvas/DiscRight/Collection\nwait 0.5\ndump again.json\n");
+    again.args = {"--script", run.folder + "/again.scn", "--data-dir", run.data(), "--scene", "2"};
+    again.workingDirectory = run.folder;
+    ASSERT_EQ(RunProgram(again).exitCode, 0);
+    const json after = run.dump("again.json");
+    EXPECT_EQ(row(after, "Drum & Bass")["isLocked"], false);
+    EXPECT_TRUE(active(after, "Canvas/CollectionPopup/Drum & Bass/Play"));
+    EXPECT_EQ(row(after, "Trance")["isLocked"], true) << "only that genre";
+}
+
+TEST(RewardedUnlock, ASkippedVideoShowsTheSkippedToastAndStaysLocked) {
+    const ScriptRun run = runScript(kOfferVideo +
+                                        "frames 2\n"
+                                        "tap AdNetwork/AdOverlay/Skip\n"
+                                        "frames 2\n"
+                                        "dump dump.json\n",
+                                    {"--scene", "2"});
+    const json d = run.dump();
+    EXPECT_EQ(component(d, "ToastOverlay", "ToastOverlay")["text"], "The video was skipped, so nothing was unlocked.");
+    EXPECT_FALSE(d["prefs"].contains("GenreLock_dnb"));
+    EXPECT_EQ(row(d, "Drum & Bass")["isLocked"], true);
+    EXPECT_TRUE(active(d, "Canvas/CollectionPopup/Drum & Bass/Lock"));
+    EXPECT_EQ(component(d, "RewardedAds", "RewardedAds")["results"], json::array({"Skipped"}));
+    EXPECT_EQ(d["timeScale"], 1.0);
+}
+
+TEST(RewardedUnlock, APlacementThatNeverFillsFailsAfterAboutOneSecond) {
+    const ScriptRun run = runScript(kOfferVideo +
+                                        "wait 0.9\n"
+                                        "dump waiting.json\n"
+                                        "wait 0.2\n"
+                                        "dump dump.json\n",
+                                    {"--scene", "2", "--ad-fill-rate", "0"});
+    const json waiting = run.dump("waiting.json");
+    EXPECT_EQ(component(waiting, "RewardedAds", "RewardedAds")["videoIsRequested"], true);
+    EXPECT_FALSE(exists(waiting, "ToastOverlay/Toast") && active(waiting, "ToastOverlay/Toast"));
+    const json d = run.dump();
+    EXPECT_EQ(component(d, "RewardedAds", "RewardedAds")["videoIsRequested"], false);
+    EXPECT_EQ(component(d, "ToastOverlay", "ToastOverlay")["text"],
+              "No video is available right now. Please try again later.");
+    EXPECT_EQ(component(d, "AdNetwork", "SimulatedAdNetwork")["rewarded"]["readyChecks"], 6);
+    EXPECT_EQ(row(d, "Drum & Bass")["isLocked"], true);
+    EXPECT_NE(ReadFile(run.data() + "/quorvix-dj.log").find("Failed to load ADS!"), std::string::npos);
+}
+
+TEST(RewardedUnlock, OpeningTheCollectionCountsTowardsTheInterstitialRule) {
+    std::string script = "frames 3\n";
+    for (int i = 0; i < 3; ++i)
+        script += "tap Canvas/DiscLeft/Collection\nwait 0.5\ntap Canvas/CollectionPopup/Close\nwait 0.5\n";
+    script += "dump dump.json\n";
+    // The house ad takes every tap until it is closed; then the collection closes as usual.
+    script += "tap AdNetwork/AdInterstitial/Panel/Close\nwait 0.5\ntap Canvas/CollectionPopup/Close\nwait 0.5\n"
+              "dump closed.json\n";
+    const ScriptRun run = runScript(script, {"--scene", "2"}, [](const std::string& data) {
+        WriteFile(data + "/AdsSettings.json",
+                  R"({"rules": [{"adsEvent": "SceneAndPopup", "skip": 2, "rate": 1, "delay": 0}]})");
+    });
+    const json d = run.dump();
+    EXPECT_EQ(component(d, "AdmobController", "AdmobController")["rules"][0]["showCount"], 3);
+    EXPECT_TRUE(active(d, "AdNetwork/AdInterstitial")) << "the third opening shows the house ad";
+    EXPECT_TRUE(active(d, "Canvas/CollectionPopup")) << "behind the ad";
+    EXPECT_EQ(d["timeScale"], 0.0) << "the game waits behind the ad";
+    const json closed = run.dump("closed.json");
+    EXPECT_FALSE(active(closed, "AdNetwork/AdInterstitial"));
+    EXPECT_FALSE(active(closed, "Canvas/CollectionPopup"));
+    EXPECT_EQ(closed["timeScale"], 1.0);
+    const std::string log = ReadFile(run.data() + "/quorvix-dj.log");
+    EXPECT_NE(log.find("ADS: \"SceneAndPopup\": 2 call is skipped (first 2 calls are skipped)."), std::string::npos);
+    EXPECT_NE(log.find("ADS: Interstitial starts."), std::string::npos);
 }
 
 }  // namespace

@@ -28,6 +28,7 @@ TEST(PopupTombstone, SlidesUpAHundredOnShowAndDownOnHideThenRestsAtItsPlace) {
     EXPECT_LT(f.position().y, -49);
     f.Frame(1);
     EXPECT_FALSE(f.shown());
+    EXPECT_FALSE(f.panelImage->gameObject().activeSelf());  // its own hide ended, not only the backdrop's
     EXPECT_FALSE(f.backdropImage->gameObject().activeSelf());
     EXPECT_FLOAT_EQ(f.position().y, 50);
     EXPECT_FALSE(f.hasBlocker());

@@ -16,6 +16,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
+#include "localization/DLocalizeMe.h"
 #include "scenes/LayoutKit.h"
 
 using engine::GameObject;
@@ -42,6 +43,15 @@ double latency() {
 
 const engine::Color kInk{0.957f, 0.945f, 1.0f, 1.0f};
 const engine::Color kFace{0.071f, 0.043f, 0.149f, 1.0f};
+const engine::Color kAmber{1.0f, 0.698f, 0.18f, 1.0f};
+
+// A label whose text comes from the interface texts (the network's own few words).
+engine::Text& localized(GameObject& parent, const std::string& name, const char* key, engine::Vector2 pos,
+                        engine::Vector2 size, float fontSize, engine::Color color) {
+    engine::Text& label = layout::Label(parent, name, "", pos, size, fontSize, color);
+    label.gameObject().AddComponent<DTools::DLocalizeMe>().code = key;
+    return label;
+}
 
 }  // namespace
 
@@ -81,8 +91,9 @@ void SimulatedAdNetwork::buildViews(GameObject& root) {
     bannerRect.anchoredPosition = {0, 30};
     banner_ = &bannerImage.gameObject();
     bannerPicture_ = &layout::Image(*banner_, "Picture", "", {-290, 0}, {52, 52}, false);
-    layout::Label(*banner_, "Label", "Ad", {-238, 14}, {40, 24}, 16, {1.0f, 0.698f, 0.18f, 1.0f});
-    bannerTitle_ = &layout::Label(*banner_, "Title", "", {30, 0}, {520, 52}, 24, kInk);
+    localized(*banner_, "Label", "ad_label", {-200, 17}, {110, 22}, 16, kAmber)
+        .SetAlignment(engine::HorizontalAlign::Left, engine::VerticalAlign::Middle);
+    bannerTitle_ = &layout::Label(*banner_, "Title", "", {40, -6}, {460, 40}, 24, kInk);
     banner_->SetActive(false);
 
     // The interstitial: a house ad over a dark veil that takes every tap.
@@ -92,7 +103,8 @@ void SimulatedAdNetwork::buildViews(GameObject& root) {
     auto& panel = layout::Image(inter, "Panel", "popup_panel_small", {0, 0}, {800, 460});
     interstitialPicture_ = &layout::Image(panel.gameObject(), "Picture", "", {-220, 10}, {240, 240}, false);
     interstitialTitle_ = &layout::Label(panel.gameObject(), "Title", "", {130, 10}, {420, 240}, 40, kInk);
-    layout::Label(panel.gameObject(), "Label", "Ad", {-340, 190}, {60, 30}, 20, {1.0f, 0.698f, 0.18f, 1.0f});
+    localized(panel.gameObject(), "Label", "ad_label", {-260, 190}, {220, 30}, 20, kAmber)
+        .SetAlignment(engine::HorizontalAlign::Left, engine::VerticalAlign::Middle);
     auto& interClose = layout::Button(panel.gameObject(), "Close", "btn_close", {360, 190}, {90, 90});
     interClose.onClick.Add(*this, [this] { OnCloseInterstitial(); });
     interstitial_ = &inter;
@@ -102,11 +114,17 @@ void SimulatedAdNetwork::buildViews(GameObject& root) {
     GameObject& overlay = layout::Stretched(root, "AdOverlay");
     auto& black = layout::Stretched(overlay, "Backdrop").AddComponent<engine::Image>();
     black.color = {0.02f, 0.01f, 0.05f, 1.0f};
-    videoPicture_ = &layout::Image(overlay, "Picture", "", {0, 80}, {420, 420}, false);
-    layout::Label(overlay, "Label", "Ad", {-860, 480}, {120, 50}, 32, {1.0f, 0.698f, 0.18f, 1.0f});
-    countdown_ = &layout::Label(overlay, "Countdown", "", {0, -250}, {800, 80}, 48, kInk);
+    videoPicture_ = &layout::Image(overlay, "Picture", "", {0, 110}, {420, 420}, false);
+    localized(overlay, "Label", "ad_label", {-760, 480}, {320, 50}, 32, kAmber)
+        .SetAlignment(engine::HorizontalAlign::Left, engine::VerticalAlign::Middle);
+    videoTitle_ = &layout::Label(overlay, "Title", "", {0, -170}, {1200, 80}, 52, kInk);
+    countdown_ = &layout::Label(overlay, "Countdown", "", {0, -260}, {400, 60}, 40, kInk);
+    auto& track = layout::Image(overlay, "Progress", "slider_track_h", {0, -330}, {900, 24}, false);
+    videoProgress_ = &layout::Image(track.gameObject(), "Fill", "slider_fill_h", {0, 0}, {900, 24}, false);
+    videoProgress_->fillMethod = engine::FillMethod::Horizontal;
+    videoProgress_->fillAmount = 0;
     auto& skip = layout::Button(overlay, "Skip", "button_wide_alt", {720, -440}, {320, 100});
-    layout::Label(skip.gameObject(), "Text", "Skip", {0, 0}, {300, 90}, 36, kInk);
+    localized(skip.gameObject(), "Text", "ad_skip", {0, 0}, {300, 90}, 36, kInk);
     skip.onClick.Add(*this, [this] { OnSkip(); });
     auto& close = layout::Button(overlay, "Close", "btn_close", {860, 440}, {90, 90});
     close.onClick.Add(*this, [this] { OnCloseVideo(); });
@@ -162,7 +180,7 @@ void SimulatedAdNetwork::resolveLoads(double t) {
             slot->genre = nextGenre();
             if (slot->kind == AdSlot::Kind::Banner) {
                 bannerSlot_ = slot.get();
-                dressHouseAd(slot->genre, bannerPicture_.getOrNull(), bannerTitle_.getOrNull(), "New loops: ");
+                dressHouseAd(slot->genre, bannerPicture_.getOrNull(), bannerTitle_.getOrNull(), "Quorvix DJ · ");
                 if (banner_) banner_->SetActive(!slot->hidden);
             }
             slot->loaded.Invoke();
@@ -195,7 +213,7 @@ void SimulatedAdNetwork::ShowInterstitial(const std::shared_ptr<AdSlot>& slot) {
     slot->status = AdSlot::Status::Showing;
     shownInterstitial_ = slot;
     ++interstitialsShown_;
-    dressHouseAd(slot->genre, interstitialPicture_.getOrNull(), interstitialTitle_.getOrNull(), "New on Quorvix DJ:\n");
+    dressHouseAd(slot->genre, interstitialPicture_.getOrNull(), interstitialTitle_.getOrNull(), "Quorvix DJ\n");
     if (interstitial_) interstitial_->SetActive(true);
     pauseGame();
 }
@@ -249,7 +267,8 @@ void SimulatedAdNetwork::ShowRewarded(const std::string& placementId, std::funct
     video_.ended = false;
     video_.onResult = std::move(onResult);
     ++videosShown_;
-    dressHouseAd(rewarded_.genre, videoPicture_.getOrNull(), nullptr, "");
+    dressHouseAd(rewarded_.genre, videoPicture_.getOrNull(), videoTitle_.getOrNull(), "Quorvix DJ · ");
+    videoLength_ = video_.remaining;
     startRewardedLoad(now(), latency());  // the next one loads while this one plays
     if (overlay_) overlay_->SetActive(true);
     pauseGame();
@@ -280,6 +299,9 @@ void SimulatedAdNetwork::refreshVideoView() {
         const int seconds = static_cast<int>(std::ceil(video_.remaining));
         countdown_->text = video_.ended ? "" : std::to_string(seconds);
     }
+    if (videoProgress_)
+        videoProgress_->fillAmount =
+            videoLength_ > 0 ? static_cast<float>(1.0 - video_.remaining / videoLength_) : 1.0f;
 }
 
 // --- the frame --------------------------------------------------------------------------------

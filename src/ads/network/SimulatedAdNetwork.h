@@ -110,5 +110,7 @@ private:
 
     engine::Ref<engine::GameObject> banner_, interstitial_, overlay_, skip_, close_;
     engine::Ref<engine::Image> bannerPicture_, interstitialPicture_, videoPicture_;
-    engine::Ref<engine::Text> bannerTitle_, interstitialTitle_, countdown_;
+    engine::Ref<engine::Text> bannerTitle_, interstitialTitle_, videoTitle_, countdown_;
+    engine::Ref<engine::Image> videoProgress_;
+    double videoLength_ = 0;
 };
