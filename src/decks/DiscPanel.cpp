@@ -197,6 +197,12 @@ void DiscPanel::UpdateDiscRotation() {
                        Vector3{p.x - discCenter.x, p.y - discCenter.y, 0});
         lastTouchPos = p;
         currentPitch = engine::SmoothDamp(currentPitch, targetPitch, pitchVelocity, kSmoothTime, dt);
+        // The smoothing only nears a target of 0: a record held still comes to rest, so that
+        // the loop stands (and falls silent) instead of creeping on at a vanishing rate.
+        if (targetPitch == 0.0f && std::fabs(currentPitch) < kRestRate) {
+            currentPitch = 0;
+            pitchVelocity = 0;
+        }
         setTrackRate(currentPitch);
         if (touch->phase == TouchPhase::Ended || touch->phase == TouchPhase::Canceled) Release();
         return;
@@ -214,7 +220,10 @@ void DiscPanel::UpdateDiscRotation() {
             touched = true;
             touchFinger = t.fingerId;
             lastTouchPos = t.position;
-            targetPitch = 0;
+            // The finger stops the record: the smoothing starts from the rate that now plays
+            // (0), not from the rate before the grab, which would swing the loop back up.
+            currentPitch = targetPitch = 0;
+            pitchVelocity = 0;
             setTrackRate(0);
             break;
         }

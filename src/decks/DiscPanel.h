@@ -34,6 +34,7 @@ public:
     static constexpr float kSmoothTime = 0.05f;
     static constexpr float kMaxRate = 3.0f;
     static constexpr float kSyncTolerance = 0.05f;
+    static constexpr float kRestRate = 0.01f;  // a held record this slow and slowing stands still
 
     // Editor fields.
     engine::Ref<engine::Image> discImage;

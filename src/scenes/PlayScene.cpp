@@ -50,7 +50,8 @@ DiscPanel& buildDeck(GameObject& canvas, const std::string& name, float side) {
     const float inward = -side;  // towards the centre of the screen
 
     layout::Image(deck, "Platter", "deck_platter", {side * 90, 60}, {600, 600}, false);
-    engine::Image& disc = layout::Image(deck, "Disc", "", {side * 90, 60}, {560, 560}, false);
+    // The record art ends at 0.42 of its height from the centre, where the touch ring ends.
+    engine::Image& disc = layout::Image(deck, "Disc", "", {side * 90, 60}, {650, 650}, false);
 
     auto& panel = deck.AddComponent<DiscPanel>();
     panel.discImage = &disc;

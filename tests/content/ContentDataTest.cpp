@@ -221,6 +221,30 @@ TEST(SpriteTest, EverySpriteRasterisesToAVisibleImage) {
     }
 }
 
+// The deck's touch ring ends at 0.42 of the record image's height from its centre: the drawn
+// record must end there too, or a touch on its visible rim would do nothing.
+TEST(SpriteTest, RecordsEndWhereTheTouchRingEnds) {
+    for (const fs::path& file : AllSprites()) {
+        const std::string name = file.stem().string();
+        if (name.rfind("disc_", 0) != 0 || name == "disc_held_ring") continue;
+        SDL_Surface* loaded = IMG_Load(file.string().c_str());
+        ASSERT_NE(loaded, nullptr) << name;
+        SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+        SDL_FreeSurface(loaded);
+        SDL_LockSurface(s);
+        // The farthest visible pixel from the centre along the middle row and column.
+        const int cx = s->w / 2, cy = s->h / 2;
+        int reach = 0;
+        auto alpha = [&](int x, int y) { return static_cast<const Uint8*>(s->pixels)[y * s->pitch + x * 4 + 3]; };
+        for (int d = 0; d < cx; ++d)
+            if (alpha(cx + d, cy) > 8 || alpha(cx - d - 1, cy) > 8 || alpha(cx, cy + d) > 8 || alpha(cx, cy - d - 1) > 8)
+                reach = d + 1;
+        SDL_UnlockSurface(s);
+        EXPECT_NEAR(static_cast<double>(reach) / s->h, 0.42, 0.01) << name;
+        SDL_FreeSurface(s);
+    }
+}
+
 // The rasteriser draws a gradient whose coordinates are unitless bounding-box fractions as one
 // flat colour, and it ignores filters, masks, clip paths and text. Each of these renders
 // without an error but looks wrong, so they are caught here instead.

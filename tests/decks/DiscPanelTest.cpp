@@ -101,12 +101,12 @@ INSTANTIATE_TEST_SUITE_P(Bounds, Grab,
 TEST_F(DeckTest, RingFollowsTheRecordWhenTheWindowIsResized) {
     LoadPlayScreen();
     EXPECT_FLOAT_EQ(left->discCenter.x, 390.0f);
-    EXPECT_FLOAT_EQ(left->discRadius, 235.2f);
+    EXPECT_FLOAT_EQ(left->discRadius, 273.0f);  // 0.42 of the 650-pixel record
     engine.setScreenSize(1280, 720);
     frame();
     EXPECT_NEAR(left->discCenter.x, 260.0f, 0.01f);
     EXPECT_NEAR(left->discCenter.y, 426.67f, 0.01f);
-    EXPECT_NEAR(left->discRadius, 156.8f, 0.01f);
+    EXPECT_NEAR(left->discRadius, 182.0f, 0.01f);
     down(1, onRing(*left, 225, 0.9));  // inside the new ring, outside where the old one was
     frame();
     EXPECT_TRUE(left->touched);
@@ -145,17 +145,118 @@ INSTANTIATE_TEST_SUITE_P(Speeds, Scratch,
                                            ScratchCase{"FastBackwardsIsCapped", -1500, -3.0f}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(DeckTest, GrabSetsRateZeroThenSmoothsFromThePlayingRate) {
+TEST_F(DeckTest, GrabStopsThePlayingRecordAndItStaysStopped) {
     LoadPlayScreen();
     left->playStopButton->Press();
+    frames(5);
     down(1, onRing(*left, 90));
     frame();
     EXPECT_TRUE(left->touched);
     EXPECT_FLOAT_EQ(left->track->pitch(), 0.0f);
-    EXPECT_FLOAT_EQ(left->currentPitch, 1.0f);  // the smoothing starts from here
-    frame();  // held still: target 0, the rate eases down
-    EXPECT_GT(left->track->pitch(), 0.0f);
-    EXPECT_LT(left->track->pitch(), 1.0f);
+    EXPECT_FLOAT_EQ(left->currentPitch, 0.0f) << "the smoothing starts from the rate that plays";
+    frames(5);  // held still: nothing swings the rate back up
+    EXPECT_FLOAT_EQ(left->track->pitch(), 0.0f);
+}
+
+// What the deck sounds like when a finger holds it, on the mix the taps see: a 1 ms level
+// envelope from the moment of `mark`.
+class HeardDeck : public DeckTest {
+protected:
+    class Capture : public engine::AudioFilterTap {
+    public:
+        void OnAudioFilterRead(float* data, int length, int channels) override {
+            for (int i = 0; i < length; i += channels) left.push_back(data[i]);
+        }
+        std::vector<float> left;
+    };
+    void SetUp() override {
+        DeckTest::SetUp();
+        engine::AudioSystem::Instance().AddFilterTap(&capture);
+    }
+    void TearDown() override {
+        engine::AudioSystem::Instance().RemoveFilterTap(&capture);
+        DeckTest::TearDown();
+    }
+    void mark() { marked = capture.left.size(); }
+    // Peak level of each millisecond since the mark.
+    std::vector<float> envelope() const {
+        const size_t ms = static_cast<size_t>(engine::AudioSystem::Instance().sampleRate() / 1000);
+        std::vector<float> out;
+        for (size_t at = marked; at + ms <= capture.left.size(); at += ms) {
+            float peak = 0;
+            for (size_t i = at; i < at + ms; ++i) peak = std::max(peak, std::fabs(capture.left[i]));
+            out.push_back(peak);
+        }
+        return out;
+    }
+    // The first millisecond from which on the deck is silent (-100 dB), or -1.
+    static int silentFrom(const std::vector<float>& env) {
+        int from = -1;
+        for (int i = 0; i < static_cast<int>(env.size()); ++i)
+            if (env[static_cast<size_t>(i)] > 1e-5f) from = -1;
+            else if (from < 0) from = i;
+        return from;
+    }
+    Capture capture;
+    size_t marked = 0;
+};
+
+TEST_F(HeardDeck, AGrabbedRecordFallsSilentWithoutASwell) {
+    LoadPlayScreen();
+    left->playStopButton->Press();
+    frames(30);
+    mark();
+    down(1, onRing(*left, 90));
+    frames(10);
+    const std::vector<float> env = envelope();
+    ASSERT_GT(env.size(), 150u);
+    const int silent = silentFrom(env);
+    EXPECT_GE(silent, 0);
+    EXPECT_LE(silent, 50) << "ms to silence";
+    // It only falls: the level never climbs back by more than a trace.
+    for (size_t i = 1; i < env.size(); ++i) EXPECT_LE(env[i], env[i - 1] + 0.01f) << "ms " << i;
+}
+
+TEST_F(HeardDeck, ARecordHeldStillAfterAScratchStandsSilent) {
+    LoadPlayScreen();
+    scratch(*left, 1, 270, 30);
+    mark();
+    frames(4);  // the target rate reaches 0 after four still frames
+    ASSERT_FLOAT_EQ(left->targetPitch, 0.0f);
+    const size_t targetZero = envelope().size();
+    frames(30);
+    const std::vector<float> env = envelope();
+    const int silent = silentFrom(env);
+    ASSERT_GE(silent, 0) << "a held record must not hold a level";
+    EXPECT_LE(silent - static_cast<int>(targetZero), 100) << "ms from the target reaching 0 to silence";
+    EXPECT_EQ(left->track->pitch(), 0.0f) << "at rest, not creeping";
+    const float time = left->track->time();
+    frames(30);
+    EXPECT_EQ(left->track->time(), time);
+}
+
+TEST_F(HeardDeck, SlowMovementFadesInSmoothly) {
+    LoadPlayScreen();
+    down(1, onRing(*left, 90));
+    frame();
+    mark();
+    // From still to half speed over half a second.
+    double a = 90;
+    for (int i = 1; i <= 30; ++i) {
+        a -= 135.0 * i / 30 / 60.0;
+        move(1, onRing(*left, a));
+        frame();
+    }
+    for (int i = 0; i < 30; ++i) {
+        a -= 135.0 / 60.0;
+        move(1, onRing(*left, a));
+        frame();
+    }
+    const std::vector<float> env = envelope();
+    const float full = env.back();
+    ASSERT_GT(full, 0.01f);
+    for (size_t i = 1; i < env.size(); ++i)
+        EXPECT_LE(env[i] - env[i - 1], 0.15f * full) << "ms " << i << ": a step, not a fade";
 }
 
 TEST_F(DeckTest, HoldingStillBringsTheTargetToZeroAfterFourFrames) {

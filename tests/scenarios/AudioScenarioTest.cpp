@@ -264,19 +264,32 @@ TEST(AudioScenario, APadIsHeardOnBothSidesSampleAlignedAndItsSideFallsSilentWith
     const double deck = component(both, "Canvas/DiscLeft", "AudioSource")["time"].get<double>() * kRate;
     EXPECT_NEAR(padLeft, std::fmod(deck, static_cast<double>(loopFrames)), 0.05) << "in step with the left deck";
 
-    // The loop at a fractional position, interpolated as the engine's play head does (the
-    // deck's start glides, so the positions need not be whole samples).
+    // The loop at a fractional position, read band-limited as the engine's play head reads it
+    // (the deck's start glides, so the positions need not be whole samples): a long
+    // Kaiser-windowed sinc, which any good interpolator matches far inside the 1e-3 below.
     auto loopAt = [&](double position, int c) {
         position = std::fmod(position, static_cast<double>(loopFrames));
         if (position < 0) position += static_cast<double>(loopFrames);
         const long i = static_cast<long>(std::floor(position));
         const double t = position - static_cast<double>(i);
         auto x = [&](long k) { return static_cast<double>(loop[static_cast<size_t>(2 * (((k % loopFrames) + loopFrames) % loopFrames) + c)]); };
-        const double xm1 = x(i - 1), x0 = x(i), x1 = x(i + 1), x2 = x(i + 2);
-        const double c1 = 0.5 * (x1 - xm1);
-        const double c2 = xm1 - 2.5 * x0 + 2.0 * x1 - 0.5 * x2;
-        const double c3 = 0.5 * (x2 - xm1) + 1.5 * (x0 - x1);
-        return ((c3 * t + c2) * t + c1) * t + x0;
+        if (t == 0) return x(i);
+        auto i0 = [](double v) {
+            double sum = 1, term = 1;
+            for (int k = 1; k < 50; ++k) sum += term *= (v / (2 * k)) * (v / (2 * k));
+            return sum;
+        };
+        constexpr int half = 32;
+        constexpr double beta = 8;
+        double sum = 0, weights = 0;
+        for (long k = i - half + 1; k <= i + half; ++k) {
+            const double d = static_cast<double>(k - i) - t;
+            const double r = d / half;
+            const double w = std::sin(M_PI * d) / (M_PI * d) * i0(beta * std::sqrt(std::max(0.0, 1 - r * r))) / i0(beta);
+            sum += w * x(k);
+            weights += w;
+        }
+        return sum / weights;
     };
     // Over the second before each dump (clear of the pad's own switching sound).
     auto check = [&](long endSample, double position, double expectedGain, const char* what) {

@@ -50,6 +50,8 @@ private:
     void MarkScratched() { scratched_ = true; }
     float* bus() { return bus_.data(); }
     float tempoEnd() const { return tempoEnd_; }
+    // Output frames by which the chain delays what is heard (the key shift's backlog).
+    double delayFrames() const { return chain_.pitch().delayFrames(); }
     int index() const { return index_; }
 
     std::string name_;

@@ -438,16 +438,36 @@ void AudioSystem::renderVoice(int index, Voice& v, int frames) {
     const double outputRate = config_.sampleRate;
     if (v.main.active && v.main.clip) {
         const double ratio = v.main.clip->frequency() / outputRate;
-        v.main.Render(loop, v.rate0 * ratio, v.rate1 * ratio, v.gain0, v.gain1, bus, frames);
+        v.main.Render(loop, v.rate0 * ratio, v.rate1 * ratio, v.gain0, v.gain1, bus, frames, &kernels_);
     }
     if (v.tail.active && v.tail.clip) {
         const double ratio = v.tail.clip->frequency() / outputRate;
-        if (!v.tail.Render(loop, v.rate0 * ratio, v.rate1 * ratio, v.gain0, v.gain1, bus, frames)) dropTail(v);
+        if (!v.tail.Render(loop, v.rate0 * ratio, v.rate1 * ratio, v.gain0, v.gain1, bus, frames, &kernels_)) dropTail(v);
     } else if (v.tailOwnsClip) {
         dropTail(v);
     }
     v.rate = rate1;
     v.gain = gain1;
+}
+
+double AudioSystem::heardTime(int index, const Voice& v) const {
+    if (!v.clip) return 0.0;
+    const int mixerCount = mixerCount_.load(std::memory_order_acquire);
+    const AudioMixer* mixer = v.mixer >= 0 && v.mixer < mixerCount ? mixers_[static_cast<size_t>(v.mixer)] : nullptr;
+    const double delay = mixer && v.main.active ? mixer->delayFrames() : 0.0;
+    if (delay == 0.0) return v.main.position / v.clip->frequency();
+    // The group's key shift delays what is heard: report the position that is heard now,
+    // as if the play head had moved at its present step meanwhile.
+    const double step = v.rate * v.clip->frequency() / config_.sampleRate;
+    const double length = v.clip->samples();
+    double position = v.main.position - delay * step;
+    if (controls_[static_cast<size_t>(index)].loop.load(std::memory_order_relaxed)) {
+        position = std::fmod(position, length);
+        if (position < 0) position += length;
+    } else {
+        position = std::clamp(position, 0.0, length);
+    }
+    return position / v.clip->frequency();
 }
 
 void AudioSystem::renderOneShots(int frames) {
@@ -461,7 +481,7 @@ void AudioSystem::renderOneShots(int frames) {
         float* bus = mixer ? mixer->bus() : master_.data();
         const double ratio = o.reader.clip->frequency() / outputRate;
         if (!o.reader.Render(false, owner.rate0 * ratio, owner.rate1 * ratio, owner.gain0 * o.scale,
-                             owner.gain1 * o.scale, bus, frames)) {
+                             owner.gain1 * o.scale, bus, frames, &kernels_)) {
             giveBack(o.reader.clip);
             --owner.oneShots;
             o = OneShot{};
@@ -536,8 +556,7 @@ void AudioSystem::renderBlock(float* out, int frames) {
         const Voice& v = voices_[static_cast<size_t>(i)];
         if (!v.allocated) continue;
         VoiceControl& c = controls_[static_cast<size_t>(i)];
-        const double time = v.clip ? v.main.position / v.clip->frequency() : 0.0;
-        c.time.store(time, std::memory_order_relaxed);
+        c.time.store(heardTime(i, v), std::memory_order_relaxed);
         c.playing.store(v.main.active || v.oneShots > 0, std::memory_order_relaxed);
         c.acknowledged.store(v.seq, std::memory_order_release);
     }

@@ -29,6 +29,7 @@
 #include "platform/audio/ClipReader.h"
 #include "platform/audio/SoftLimiter.h"
 #include "platform/audio/SpscQueue.h"
+#include "platform/audio/StretchedKernelBank.h"
 
 namespace engine {
 
@@ -155,6 +156,7 @@ private:
     void retireClip(Voice& v);  // the voice lets go of its clip
     void renderVoice(int index, Voice& v, int frames);
     void renderOneShots(int frames);
+    double heardTime(int index, const Voice& v) const;  // seconds into the voice's clip
 
     AudioConfig config_;
     AudioDeviceKind activeKind_ = AudioDeviceKind::None;
@@ -186,6 +188,7 @@ private:
     std::array<const AudioClip*, 2 * (kMaxVoices + kMaxOneShots)> pendingReturns_{};
     int pendingReturnCount_ = 0;
     SoftLimiter limiter_;
+    StretchedKernelBank kernels_;
     float pauseGain_ = 1;
 };
 

@@ -1,43 +1,110 @@
 #include "platform/audio/ClipReader.h"
 
+#include <algorithm>
 #include <cmath>
+
+#include "platform/audio/SincKernel.h"
+#include "platform/audio/StretchedKernelBank.h"
 
 namespace engine {
 namespace {
 
-inline float hermite(float xm1, float x0, float x1, float x2, float t) {
-    const float c1 = 0.5f * (x1 - xm1);
-    const float c2 = xm1 - 2.5f * x0 + 2.0f * x1 - 0.5f * x2;
-    const float c3 = 0.5f * (x2 - xm1) + 1.5f * (x0 - x1);
-    return ((c3 * t + c2) * t + c1) * t + x0;
+// How loud a play head is at a speed (clip frames per output frame), as a stylus on a record:
+// silent below kRestStep, full from kFullStep on, linear between.
+constexpr float kRestStep = 0.05f;
+constexpr float kFullStep = 0.25f;
+
+inline float motionFor(float step) {
+    const float speed = std::fabs(step);
+    if (speed >= kFullStep) return 1.0f;
+    if (speed <= kRestStep) return 0.0f;
+    return (speed - kRestStep) / (kFullStep - kRestStep);
 }
 
+// The clip frame at `index` (any integer), or silence outside a clip that does not loop.
 template <int Channels>
-inline const float* frameAt(const float* data, int length, int index, bool loop, const float* silence) {
+inline const float* frameAt(const float* data, int length, long index, bool loop, const float* silence) {
     if (index < 0 || index >= length) {
         if (!loop) return silence;
         index %= length;
         if (index < 0) index += length;
     }
-    return data + static_cast<long>(index) * Channels;
+    return data + index * Channels;
+}
+
+// The weights laid out as the frames are (each one repeated for every channel), so that the
+// products run lane by lane.
+template <int Channels>
+inline void widen(const float* weights, int taps, float* wide) {
+    for (int j = 0; j < taps; ++j)
+        for (int ch = 0; ch < Channels; ++ch) wide[j * Channels + ch] = weights[j];
+}
+
+// Sum of the widened weights x frames first .. first + taps - 1, per channel. Eight separate
+// partial sums (taps is a multiple of 8), which the compiler keeps in vector registers.
+template <int Channels>
+inline void convolve(const float* data, int length, long first, int taps, const float* wide, bool loop,
+                     float* out) {
+    static const float silence[2] = {0, 0};
+    float gathered[SincKernel::kMaxTaps * Channels];
+    const float* p = data + first * Channels;
+    if (first < 0 || first + taps > length) {
+        for (int j = 0; j < taps; ++j) {
+            const float* frame = frameAt<Channels>(data, length, first + j, loop, silence);
+            for (int ch = 0; ch < Channels; ++ch) gathered[j * Channels + ch] = frame[ch];
+        }
+        p = gathered;
+    }
+    float acc[8] = {};
+    const int n = taps * Channels;
+    for (int i = 0; i < n; i += 8)
+        for (int k = 0; k < 8; ++k) acc[k] += wide[i + k] * p[i + k];
+    if (Channels == 2) {
+        out[0] = (acc[0] + acc[2]) + (acc[4] + acc[6]);
+        out[1] = (acc[1] + acc[3]) + (acc[5] + acc[7]);
+    } else {
+        out[0] = ((acc[0] + acc[1]) + (acc[2] + acc[3])) + ((acc[4] + acc[5]) + (acc[6] + acc[7]));
+    }
+}
+
+// Moves a position on by `distance` clip frames, wrapping in a loop. Returns false when a clip
+// that does not loop ran out.
+inline bool coast(double& pos, double distance, double len, bool loop) {
+    pos += distance;
+    if (pos >= len || pos < 0.0) {
+        if (!loop) return false;
+        pos = std::fmod(pos, len);
+        if (pos < 0.0) pos += len;
+        if (pos >= len) pos = 0.0;  // -tiny + len rounds to len
+    }
+    return true;
 }
 
 template <int Channels>
 bool renderFrames(ClipReader& r, bool loop, double step0, double step1, float gain0, float gain1, float* bus,
-                  int frames) {
+                  int frames, StretchedKernelBank* kernels) {
     static const float silence[2] = {0, 0};
     const float* data = r.clip->data();
     const int length = r.clip->samples();
     const double len = length;
     const double stepDelta = (step1 - step0) / frames;
     const float gainDelta = (gain1 - gain0) / frames;
-    const bool holding = step0 == 0.0 && step1 == 0.0;
-    const float motionTarget = holding ? 0.0f : 1.0f;
     const float motionStep = 1.0f / ClipReader::kHoldFadeFrames;
+    // The stylus level follows the block's faster end: a direction flip inside a block keeps
+    // its level, a head that stays slow for a whole block fades.
+    const float motionTarget = motionFor(static_cast<float>(std::max(std::fabs(step0), std::fabs(step1))));
+    float weights[SincKernel::kMaxTaps];
+    float wide[SincKernel::kMaxTaps * Channels];
+    float weightsFor = -1.0f;  // the fraction the unstretched weights hold
+    // A steady step above 1 reads its stretched weights from the shared bank.
+    StretchedKernelBank::Bank steady;
+    if (kernels && step0 == step1 && std::fabs(step0) > 1.0) steady = kernels->For(static_cast<float>(step0));
     double pos = r.position;
     for (int f = 0; f < frames; ++f) {
+        const double step = step0 + stepDelta * f;
         if (r.motion != motionTarget)
-            r.motion = holding ? std::fmax(0.0f, r.motion - motionStep) : std::fmin(1.0f, r.motion + motionStep);
+            r.motion = r.motion > motionTarget ? std::max(motionTarget, r.motion - motionStep)
+                                               : std::min(motionTarget, r.motion + motionStep);
         if (r.fadeStep != 0.0f) {
             r.fade += r.fadeStep;
             if (r.fade >= 1.0f) {
@@ -50,35 +117,44 @@ bool renderFrames(ClipReader& r, bool loop, double step0, double step1, float ga
             }
         }
         const float amp = (gain0 + gainDelta * static_cast<float>(f + 1)) * r.fade * r.motion;
-        const double floorPos = std::floor(pos);
-        const int i = static_cast<int>(floorPos);
-        const float t = static_cast<float>(pos - floorPos);
-        float out[2];
-        if (i >= 1 && i + 2 < length) {
-            const float* p = data + static_cast<long>(i - 1) * Channels;
-            for (int ch = 0; ch < Channels; ++ch)
-                out[ch] = hermite(p[ch], p[Channels + ch], p[2 * Channels + ch], p[3 * Channels + ch], t);
-        } else {
-            const float* a = frameAt<Channels>(data, length, i - 1, loop, silence);
-            const float* b = frameAt<Channels>(data, length, i, loop, silence);
-            const float* c = frameAt<Channels>(data, length, i + 1, loop, silence);
-            const float* d = frameAt<Channels>(data, length, i + 2, loop, silence);
-            for (int ch = 0; ch < Channels; ++ch) out[ch] = hermite(a[ch], b[ch], c[ch], d[ch], t);
-        }
-        if (Channels == 1) out[1] = out[0];
-        bus[2 * f] += out[0] * amp;
-        bus[2 * f + 1] += out[1] * amp;
-
-        pos += step0 + stepDelta * (f + 1);
-        if (pos >= len || pos < 0.0) {
-            if (!loop) {
-                r.position = 0;
-                r.active = false;
-                return false;
+        if (amp != 0.0f) {
+            const long i = static_cast<long>(pos);  // pos >= 0
+            const float t = static_cast<float>(pos - static_cast<double>(i));
+            float out[2];
+            if (std::fabs(step) <= 1.0) {
+                if (t == 0.0f) {
+                    // A whole-sample position reads the sample itself.
+                    const float* p = frameAt<Channels>(data, length, i, loop, silence);
+                    for (int ch = 0; ch < Channels; ++ch) out[ch] = p[ch];
+                } else {
+                    if (t != weightsFor) {
+                        SincKernel::Weights(t, weights);
+                        widen<Channels>(weights, SincKernel::kTaps, wide);
+                        weightsFor = t;
+                    }
+                    convolve<Channels>(data, length, i - (SincKernel::kHalfWidth - 1), SincKernel::kTaps, wide, loop,
+                                       out);
+                }
+            } else if (steady.rows) {
+                StretchedKernelBank::Weights(steady, t, weights);
+                widen<Channels>(weights, steady.taps, wide);
+                weightsFor = -1.0f;
+                convolve<Channels>(data, length, i - (steady.taps / 2 - 1), steady.taps, wide, loop, out);
+            } else {
+                const int taps = SincKernel::StretchedTaps(static_cast<float>(step));
+                SincKernel::StretchedWeights(t, static_cast<float>(step), taps, weights);
+                widen<Channels>(weights, taps, wide);
+                weightsFor = -1.0f;
+                convolve<Channels>(data, length, i - (taps / 2 - 1), taps, wide, loop, out);
             }
-            pos = std::fmod(pos, len);
-            if (pos < 0.0) pos += len;
-            if (pos >= len) pos = 0.0;  // -tiny + len rounds to len
+            if (Channels == 1) out[1] = out[0];
+            bus[2 * f] += out[0] * amp;
+            bus[2 * f + 1] += out[1] * amp;
+        }
+        if (!coast(pos, step0 + stepDelta * (f + 1), len, loop)) {
+            r.position = 0;
+            r.active = false;
+            return false;
         }
     }
     r.position = pos;
@@ -87,15 +163,24 @@ bool renderFrames(ClipReader& r, bool loop, double step0, double step1, float ga
 
 }  // namespace
 
-bool ClipReader::Render(bool loop, double step0, double step1, float gain0, float gain1, float* bus, int frames) {
+bool ClipReader::Render(bool loop, double step0, double step1, float gain0, float gain1, float* bus, int frames,
+                        StretchedKernelBank* kernels) {
     if (!active || !clip || frames <= 0) return active;
-    if (step0 == 0.0 && step1 == 0.0 && motion == 0.0f) {
-        // Held and already faded out: nothing to hear, nothing moves. A fading tail ends here.
-        if (fadeStep < 0.0f) active = false;
+    if (motion == 0.0f && std::fabs(step0) <= kRestStep && std::fabs(step1) <= kRestStep) {
+        // At rest and already faded out: nothing to hear; a slow drift still moves the head.
+        // A fading tail ends here.
+        if (fadeStep < 0.0f) {
+            active = false;
+            return false;
+        }
+        if (!coast(position, 0.5 * (step0 + step1) * frames, clip->samples(), loop)) {
+            position = 0;
+            active = false;
+        }
         return active;
     }
-    return clip->channels() == 1 ? renderFrames<1>(*this, loop, step0, step1, gain0, gain1, bus, frames)
-                                 : renderFrames<2>(*this, loop, step0, step1, gain0, gain1, bus, frames);
+    return clip->channels() == 1 ? renderFrames<1>(*this, loop, step0, step1, gain0, gain1, bus, frames, kernels)
+                                 : renderFrames<2>(*this, loop, step0, step1, gain0, gain1, bus, frames, kernels);
 }
 
 }  // namespace engine

@@ -1,18 +1,23 @@
 #pragma once
-// A play head over a clip, rendered on the audio thread: 4-point Hermite interpolation,
-// a per-block linear rate ramp (through zero when the direction flips), seamless loop wraps
-// both ways, and short gain ramps so that starts, stops and jumps never click.
+// A play head over a clip, rendered on the audio thread: band-limited interpolation (SincKernel;
+// a whole-sample position reads the samples themselves), a per-block linear rate ramp (through
+// zero when the direction flips), seamless loop wraps both ways, and short gain ramps so that
+// starts, stops and jumps never click. Like a stylus, a head that barely moves is quiet: below
+// 5 % of normal speed it falls silent (in 10 ms), and from there it fades in as it speeds up,
+// fully loud from 25 %.
 
 #include "platform/audio/AudioClip.h"
 
 namespace engine {
+
+class StretchedKernelBank;
 
 struct ClipReader {
     const AudioClip* clip = nullptr;
     double position = 0;  // in clip frames
     float fade = 1;       // declick envelope
     float fadeStep = 0;   // per frame; < 0 fades the reader out and ends it
-    float motion = 1;     // fades the held sample out while the rate stays at 0
+    float motion = 1;     // the stylus level: follows the speed, slews by 1 / kHoldFadeFrames
     bool active = false;
 
     static constexpr int kDeclickFrames = 144;  // 3 ms at 48 kHz
@@ -28,7 +33,9 @@ struct ClipReader {
     // output frame at the end of the previous block and at the end of this one; gain0/gain1
     // likewise for the volume. Returns false once the reader has ended (a clip that does not
     // loop ran out, or a fade-out finished); active is then false.
-    bool Render(bool loop, double step0, double step1, float gain0, float gain1, float* bus, int frames);
+    // `kernels` serves heads at a steady step above 1 (nullptr: every frame weighs its taps).
+    bool Render(bool loop, double step0, double step1, float gain0, float gain1, float* bus, int frames,
+                StretchedKernelBank* kernels);
 };
 
 }  // namespace engine

@@ -36,6 +36,9 @@ public:
     void Process(float* io, int frames, float target);
 
     bool inPath() const { return wet_ > 0.0f; }
+    // How many output frames what is heard lags behind what came in: the stretcher's backlog
+    // while the stage is (mostly) in the path, 0 when it is out.
+    double delayFrames() const { return wet_ >= 0.5f ? delay_ : 0.0; }
     float factor() const { return current_; }
     int underruns() const { return underruns_; }
 
@@ -72,6 +75,7 @@ private:
     std::vector<float> wetBlock_;
     Biquad antiAlias_[2];
     int underruns_ = 0;
+    double delay_ = 0;
 };
 
 }  // namespace engine

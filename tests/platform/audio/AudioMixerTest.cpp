@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <complex>
 
 #include "AudioTestSupport.h"
 #include "platform/audio/AudioSource.h"
@@ -166,7 +167,10 @@ TEST_F(MixerTest, PitchRaisesTheKeyAtUnchangedSpeed) {
     RenderFrames(kRate);
     const double hz = audiotest::ZeroCrossingHz(capture.left, from, capture.left.size());
     EXPECT_NEAR(audiotest::Cents(hz, 660.0), 0.0, 3.0) << hz << " Hz";
-    EXPECT_NEAR(source.time(), 1.5, 1e-5) << "the source runs at its own speed";
+    // The source runs at its own speed (its time is the time heard, a backlog behind).
+    const float before = source.time();
+    RenderFrames(kRate / 2);
+    EXPECT_NEAR(source.time() - before, 0.5, 1e-3) << "the source runs at its own speed";
     // The level holds: no dropouts.
     const std::vector<double> env = Envelope(from, capture.left.size());
     EXPECT_GT(*std::min_element(env.begin(), env.end()), 0.8 * 0.5 / std::sqrt(2.0));
@@ -273,6 +277,50 @@ TEST_F(MixerTest, ReverbLeavesADecayingTailOnlyWhenOn) {
             EXPECT_EQ(late, 0.0);
         }
         RenderFrames(kRate / 2);
+    }
+}
+
+// With the key shift on, what is heard lags behind the play head by the stretcher's backlog;
+// the time a source reports is the time being heard (what a sync must align), shift on or off.
+TEST_F(MixerTest, ReportedTimeIsTheTimeBeingHeard) {
+    // A 600 Hz tone whose level swells at 2.5 Hz: the swell's phase in the output tells when
+    // each part of the clip is heard.
+    constexpr double kSwellHz = 2.5;
+    std::vector<float> s(static_cast<size_t>(4 * kRate) * 2);
+    for (int k = 0; k < 4 * kRate; ++k) {
+        const double t = static_cast<double>(k) / kRate;
+        const float v = static_cast<float>((0.3 + 0.2 * std::sin(2 * kPi * kSwellHz * t)) * std::sin(2 * kPi * 600 * t));
+        s[static_cast<size_t>(2 * k)] = s[static_cast<size_t>(2 * k + 1)] = v;
+    }
+    const AudioClipPtr clip = AudioClip::FromSamples("swell", 2, kRate, std::move(s));
+    struct Heard {
+        double swellPhase;  // of the output's power over 0.6 ... 1.8 s
+        double reportedLag;  // seconds the reported time stands behind the play head
+    };
+    auto play = [&](float pitch) {
+        mixer->SetFloat("Pitch", pitch);
+        source.Stop();
+        source.setClip(nullptr);
+        RenderFrames(kRate / 4);
+        source.setClip(clip);
+        source.Play();
+        const size_t start = capture.left.size();
+        RenderFrames(kRate * 18 / 10);
+        std::complex<double> sum = 0;
+        for (size_t k = kRate * 6 / 10; k < static_cast<size_t>(kRate * 18 / 10); ++k) {
+            const double x = capture.left[start + k];
+            sum += x * x * std::polar(1.0, -2 * kPi * kSwellHz * static_cast<double>(k) / kRate);
+        }
+        return Heard{std::arg(sum), 1.8 - source.time()};
+    };
+    const Heard dry = play(1.0f);
+    EXPECT_NEAR(dry.reportedLag, 0.0, 1e-5);
+    for (float pitch : {0.5f, 0.7f, 1.25f, 2.0f}) {
+        const Heard shifted = play(pitch);
+        double lag = (dry.swellPhase - shifted.swellPhase) / (2 * kPi * kSwellHz);
+        if (lag < -0.1) lag += 1 / kSwellHz;
+        EXPECT_GT(lag, 0.005) << "pitch " << pitch << ": the shift delays what is heard";
+        EXPECT_NEAR(shifted.reportedLag, lag, 0.001) << "pitch " << pitch;
     }
 }
 

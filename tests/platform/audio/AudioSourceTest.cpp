@@ -49,10 +49,13 @@ TEST_P(SourceRates, PlaysTheExpectedSamplePositions) {
     ASSERT_EQ(capture.left.size(), start + 19200);
     for (size_t i = 200; i < 19200; i += 7) {
         const double expected = kRate + static_cast<double>(rate) * static_cast<double>(i);
+        // Within the interpolator's reach of the ramp's jump at the loop point a band-limited
+        // read rings, as it must.
+        if (expected < 64 || expected > kRampFrames - 64) continue;
         if (rate == 0.0f)
             ASSERT_EQ(capture.left[start + i], 0.0f) << "a held source is silent";
         else
-            ASSERT_NEAR(PositionOf(capture.left[start + i]), expected, 0.02) << "frame " << i;
+            ASSERT_NEAR(PositionOf(capture.left[start + i]), expected, 0.05) << "frame " << i;
     }
     EXPECT_TRUE(source.isPlaying());
     EXPECT_NEAR(source.time(), 1.0 + rate * 0.4, 1e-5);
@@ -84,7 +87,8 @@ TEST_F(SourceTest, ReversePlaybackWrapsAtTheLoopStart) {
     RenderFrames(9600);
     for (size_t i = 200; i < 4790; i += 3)
         ASSERT_NEAR(PositionOf(capture.left[start + i]), 4800.0 - i, 0.02);
-    for (size_t i = 4810; i < 9600; i += 3)
+    // (Past the ramp's jump at the loop point, where a band-limited read rings a little.)
+    for (size_t i = 4830; i < 9600; i += 3)
         ASSERT_NEAR(PositionOf(capture.left[start + i]), kRampFrames + 4800.0 - i, 0.05);
     EXPECT_NEAR(source.time(), 1.9, 1e-5);
     EXPECT_TRUE(source.isPlaying());

@@ -2,6 +2,7 @@
 // Clips and measurements for the audio tests: everything is judged on rendered audio.
 
 #include <cmath>
+#include <complex>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,39 @@ inline double ZeroCrossingHz(const std::vector<float>& x, size_t from, size_t to
         }
     }
     return count > 0 ? count * rate / (last - first) : 0.0;
+}
+
+// Magnitude spectrum of x[from, from + n) (n a power of two) under a Blackman-Harris window,
+// scaled so that a full-scale sine of amplitude a shows as a peak of a; bin k is k * rate / n Hz.
+inline std::vector<double> Spectrum(const std::vector<float>& x, size_t from, size_t n) {
+    std::vector<std::complex<double>> a(n);
+    double windowSum = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const double p = 2 * kPi * static_cast<double>(i) / static_cast<double>(n);
+        const double w = 0.35875 - 0.48829 * std::cos(p) + 0.14128 * std::cos(2 * p) - 0.01168 * std::cos(3 * p);
+        windowSum += w;
+        a[i] = x[from + i] * w;
+    }
+    for (size_t i = 1, j = 0; i < n; ++i) {
+        size_t bit = n >> 1;
+        for (; j & bit; bit >>= 1) j ^= bit;
+        j ^= bit;
+        if (i < j) std::swap(a[i], a[j]);
+    }
+    for (size_t len = 2; len <= n; len <<= 1) {
+        const std::complex<double> root = std::polar(1.0, -2 * kPi / static_cast<double>(len));
+        for (size_t i = 0; i < n; i += len) {
+            std::complex<double> w = 1;
+            for (size_t k = 0; k < len / 2; ++k, w *= root) {
+                const std::complex<double> u = a[i + k], v = a[i + k + len / 2] * w;
+                a[i + k] = u + v;
+                a[i + k + len / 2] = u - v;
+            }
+        }
+    }
+    std::vector<double> magnitude(n / 2);
+    for (size_t k = 0; k < n / 2; ++k) magnitude[k] = 2 * std::abs(a[k]) / windowSum;
+    return magnitude;
 }
 
 inline double Cents(double measured, double expected) { return 1200.0 * std::log2(measured / expected); }

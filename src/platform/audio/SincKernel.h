@@ -1,0 +1,30 @@
+#pragma once
+// The band-limited interpolation kernel of the play heads: a Kaiser-windowed sinc with its
+// cut-off at the clip's Nyquist frequency (24 taps). It reads a clip between its samples flat to
+// 20 kHz at 48 kHz (within 0.01 dB) and keeps images more than 60 dB down from 28 kHz on. For
+// a play head that moves faster than one clip frame per output frame, the kernel is stretched
+// by the step, so that its cut-off follows the output's Nyquist frequency and what would alias
+// is removed instead.
+//
+// The tables are built once at program start; reading them allocates nothing.
+
+namespace engine {
+
+class SincKernel {
+public:
+    static constexpr int kHalfWidth = 12;              // zero crossings on either side
+    static constexpr int kTaps = 2 * kHalfWidth;       // at steps up to 1
+    static constexpr int kMaxStretch = 4;              // steps beyond 4 alias somewhat
+    static constexpr int kMaxTaps = kTaps * kMaxStretch;
+    static constexpr int kPhases = 128;                // table points per sample
+
+    // The kTaps weights for the frames floor(p) - kHalfWidth + 1 ... floor(p) + kHalfWidth
+    // around a position p with fraction t = p - floor(p), 0 <= t < 1 (unstretched, steps up to 1).
+    static void Weights(float t, float* weights);
+    // The same for a step above 1: `taps` = StretchedTaps(step) weights for the frames
+    // floor(p) - taps / 2 + 1 ... floor(p) + taps / 2. Both counts are multiples of 8.
+    static void StretchedWeights(float t, float step, int taps, float* weights);
+    static int StretchedTaps(float step);
+};
+
+}  // namespace engine
