@@ -37,7 +37,8 @@ std::string screensFolder() {
 
 // One scene of the build list on a headless engine that draws into an off-screen renderer.
 struct Screen {
-    Screen(int width, int height, SystemLanguage language, std::function<void(Scene&)> build) : engine(config(width, height)), ui(engine) {
+    Screen(int width, int height, SystemLanguage language, std::function<void(Scene&)> build, float dpi = 160)
+        : engine(config(width, height, dpi)), ui(engine) {
         PlayerPrefs::Open("");
         SystemLanguages::SetOverride(language);
         AudioConfig audio;
@@ -53,8 +54,9 @@ struct Screen {
         engine.scenes().UnloadAll();
         SystemLanguages::ClearOverride();
     }
-    static EngineConfig config(int width, int height) {
+    static EngineConfig config(int width, int height, float dpi) {
         EngineConfig c;
+        c.screenDpi = dpi;
         c.screenWidth = width;
         c.screenHeight = height;
         return c;
@@ -177,6 +179,18 @@ TEST(ScreenLayout, StartScreenInEveryInterfaceLanguage) {
     for (const char* path : {"Canvas/PlayButton", "Canvas/MoreGamesButton", "Canvas/PrivacyButton", "Canvas/SoundButton",
                              "Canvas/MusicButton"})
         EXPECT_TRUE(s.onScreen(s.find(path))) << path;
+}
+
+TEST(ScreenLayout, StartScreenScalesTheDragThresholdByDensity) {
+    struct Case {
+        float dpi;
+        int threshold;
+    } cases[] = {{160, 5}, {320, 10}, {480, 15}, {96, 3}};
+    for (const auto& c : cases) {
+        Screen s(1920, 1080, SystemLanguage::English, BuildStartScene, c.dpi);
+        s.engine.RunFrames(1);
+        EXPECT_EQ(s.ui.events().pixelDragThreshold, c.threshold) << c.dpi << " dpi";
+    }
 }
 
 }  // namespace

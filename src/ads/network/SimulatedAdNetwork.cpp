@@ -42,7 +42,6 @@ double latency() {
 }
 
 const engine::Color kInk{0.957f, 0.945f, 1.0f, 1.0f};
-const engine::Color kFace{0.071f, 0.043f, 0.149f, 1.0f};
 const engine::Color kAmber{1.0f, 0.698f, 0.18f, 1.0f};
 
 // A label whose text comes from the interface texts (the network's own few words).
@@ -84,8 +83,7 @@ SimulatedAdNetwork& SimulatedAdNetwork::create() {
 
 void SimulatedAdNetwork::buildViews(GameObject& root) {
     // The banner: a strip at the very bottom, 640 wide.
-    auto& bannerImage = layout::Image(root, "AdBanner", "", {0, 0}, {640, 60});
-    bannerImage.color = kFace;
+    auto& bannerImage = layout::Image(root, "AdBanner", "ad_banner", {0, 0}, {640, 60});
     auto& bannerRect = *bannerImage.GetComponent<engine::RectTransform>();
     bannerRect.SetAnchors({0.5f, 0.0f}, {0.5f, 0.0f});
     bannerRect.anchoredPosition = {0, 30};
