@@ -5,6 +5,7 @@
 #include "decks/DiscPanel.h"
 #include "decks/EffectView.h"
 #include "decks/GameManager.h"
+#include "decks/GenreCollectionItem.h"
 #include "decks/MixerHandler.h"
 #include "localization/DLocalizeMe.h"
 #include "platform/audio/AudioClipLibrary.h"
@@ -19,14 +20,15 @@
 #include "scenes/Fader.h"
 #include "scenes/LayoutKit.h"
 #include "scenes/play/AudioSwitches.h"
-#include "scenes/play/EffectsRow.h"
+#include "scenes/play/CollectionPopup.h"
 #include "scenes/play/Crossfader.h"
-#include "scenes/play/RecorderControls.h"
 #include "scenes/play/DeckDecor.h"
+#include "scenes/play/EffectsRow.h"
 #include "scenes/play/MenuButton.h"
-#include "scenes/play/CollectionOpener.h"
+#include "scenes/play/RecorderControls.h"
 #include "scenes/play/ServiceObjects.h"
 #include "scenes/play/UnlockPopups.h"
+#include "ui/PopupTombstone.h"
 
 using engine::GameObject;
 using engine::Vector2;
@@ -103,6 +105,22 @@ DiscPanel& buildDeck(GameObject& canvas, const std::string& name, float side) {
     return panel;
 }
 
+// The collection popup's rows come from its row template; its close button and the back key
+// close it through the controller, which gives the decks back.
+void bindCollection(GameManager& manager, const playscreen::CollectionPopupView& view) {
+    manager.collectionPopup = view.animation;
+    engine::GameObject* list = view.popup;
+    manager.collectionItemPreset = [list](int index) -> GenreCollectionItem& {
+        return playscreen::BuildCollectionRow(*list, index);
+    };
+    engine::Ref<GameManager> ref(&manager);
+    auto close = [ref] {
+        if (ref) ref->CloseCollection();
+    };
+    if (view.close) view.close->onClick.Add(manager, close);
+    if (view.animation) view.animation->escapeCustomEvent.Add(manager, close);
+}
+
 }  // namespace
 
 void BuildPlayScene(engine::Scene& scene) {
@@ -118,7 +136,7 @@ void BuildPlayScene(engine::Scene& scene) {
     playscreen::BuildRecorderControls(canvas);
     BuildMenuButton(canvas);
     // Popups above the screen: the collection, then the unlock offers that open over it.
-    playscreen::BuildCollection(scene, canvas, *manager.discLeft, *manager.discRight);
+    bindCollection(manager, playscreen::BuildCollectionPopup(canvas));
     playscreen::BuildUnlockPopups(scene, canvas);
     BuildServiceObjects(scene);
     // After every button of the canvas: those without a sound of their own click.
