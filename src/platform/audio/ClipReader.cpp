@@ -1,6 +1,7 @@
 #include "platform/audio/ClipReader.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "platform/audio/SincKernel.h"
@@ -80,6 +81,71 @@ inline bool coast(double& pos, double distance, double len, bool loop) {
     return true;
 }
 
+std::atomic<bool> gFastPaths{true};
+
+// A head moving one clip frame per output frame (forwards or backwards) at full level, with
+// nothing fading: the samples come out as they are (a whole-sample position: a scaled add, in
+// runs between the loop's ends) or through one set of weights for the whole block (a fixed
+// fraction). The same samples as the general loop below, which the tests hold it to.
+template <int Channels>
+bool renderUnitStep(ClipReader& r, bool loop, int direction, float gain0, float gainDelta, float* bus, int frames) {
+    const float* data = r.clip->data();
+    const long length = r.clip->samples();
+    double pos = r.position;
+    const long whole = static_cast<long>(pos);
+    const float t = static_cast<float>(pos - static_cast<double>(whole));
+    if (t == 0.0f) {
+        long i = whole;
+        int f = 0;
+        while (f < frames) {
+            // A run up to the clip's end (forwards) or its start (backwards).
+            const long room = direction > 0 ? length - i : i + 1;
+            const int n = static_cast<int>(std::min<long>(frames - f, room));
+            const float* p = data + i * Channels;
+            float* out = bus + 2 * f;
+            for (int k = 0; k < n; ++k) {
+                const float amp = gain0 + gainDelta * static_cast<float>(f + k + 1);
+                const float* frame = p + static_cast<long>(direction) * k * Channels;
+                out[2 * k] += frame[0] * amp;
+                out[2 * k + 1] += frame[Channels - 1] * amp;
+            }
+            f += n;
+            i += static_cast<long>(direction) * n;
+            if (i >= length || i < 0) {
+                if (!loop) {
+                    r.position = 0;
+                    r.active = false;
+                    return false;
+                }
+                i = direction > 0 ? 0 : length - 1;
+            }
+        }
+        r.position = static_cast<double>(i);
+        return true;
+    }
+    float weights[SincKernel::kTaps];
+    float wide[SincKernel::kTaps * Channels];
+    SincKernel::Weights(t, weights);
+    widen<Channels>(weights, SincKernel::kTaps, wide);
+    const double len = static_cast<double>(length);
+    for (int f = 0; f < frames; ++f) {
+        const float amp = gain0 + gainDelta * static_cast<float>(f + 1);
+        float out[2];
+        convolve<Channels>(data, static_cast<int>(length), static_cast<long>(pos) - (SincKernel::kHalfWidth - 1),
+                           SincKernel::kTaps, wide, loop, out);
+        if (Channels == 1) out[1] = out[0];
+        bus[2 * f] += out[0] * amp;
+        bus[2 * f + 1] += out[1] * amp;
+        if (!coast(pos, direction, len, loop)) {
+            r.position = 0;
+            r.active = false;
+            return false;
+        }
+    }
+    r.position = pos;
+    return true;
+}
+
 template <int Channels>
 bool renderFrames(ClipReader& r, bool loop, double step0, double step1, float gain0, float gain1, float* bus,
                   int frames, StretchedKernelBank* kernels) {
@@ -93,6 +159,9 @@ bool renderFrames(ClipReader& r, bool loop, double step0, double step1, float ga
     // The stylus level follows the block's faster end: a direction flip inside a block keeps
     // its level, a head that stays slow for a whole block fades.
     const float motionTarget = motionFor(static_cast<float>(std::max(std::fabs(step0), std::fabs(step1))));
+    if (step0 == step1 && std::fabs(step0) == 1.0 && r.fadeStep == 0.0f && r.motion == 1.0f && motionTarget == 1.0f &&
+        gFastPaths.load(std::memory_order_relaxed))
+        return renderUnitStep<Channels>(r, loop, step0 > 0 ? 1 : -1, gain0, gainDelta, bus, frames);
     float weights[SincKernel::kMaxTaps];
     float wide[SincKernel::kMaxTaps * Channels];
     float weightsFor = -1.0f;  // the fraction the unstretched weights hold
@@ -141,8 +210,7 @@ bool renderFrames(ClipReader& r, bool loop, double step0, double step1, float ga
                 weightsFor = -1.0f;
                 convolve<Channels>(data, length, i - (steady.taps / 2 - 1), steady.taps, wide, loop, out);
             } else {
-                const int taps = SincKernel::StretchedTaps(static_cast<float>(step));
-                SincKernel::StretchedWeights(t, static_cast<float>(step), taps, weights);
+                const int taps = SincKernel::GridWeights(t, static_cast<float>(step), weights);
                 widen<Channels>(weights, taps, wide);
                 weightsFor = -1.0f;
                 convolve<Channels>(data, length, i - (taps / 2 - 1), taps, wide, loop, out);
@@ -162,6 +230,8 @@ bool renderFrames(ClipReader& r, bool loop, double step0, double step1, float ga
 }
 
 }  // namespace
+
+void ClipReader::SetFastPaths(bool enabled) { gFastPaths.store(enabled, std::memory_order_relaxed); }
 
 bool ClipReader::Render(bool loop, double step0, double step1, float gain0, float gain1, float* bus, int frames,
                         StretchedKernelBank* kernels) {
