@@ -117,13 +117,16 @@ void PitchShifter::feed(const float* in, int frames) {
         if (got <= 0) break;
         const int room = fifoCapacity_ - fifoCount_;
         const int take = std::min(got, room);  // never more than the reserve: cannot happen in use
+        Biquad first = antiAlias_[0], second = antiAlias_[1];  // in registers for the run
         for (int f = 0; f < take; ++f) {
             float* dst = &fifo_[static_cast<size_t>(fifoCount_ + f) * 2];
             for (int ch = 0; ch < 2; ++ch) {
-                float s = antiAlias_[0].process(receive_[static_cast<size_t>(f) * 2 + ch], ch);
-                dst[ch] = antiAlias_[1].process(s, ch);
+                float s = first.process(receive_[static_cast<size_t>(f) * 2 + ch], ch);
+                dst[ch] = second.process(s, ch);
             }
         }
+        antiAlias_[0] = first;
+        antiAlias_[1] = second;
         fifoCount_ += take;
     }
 }
