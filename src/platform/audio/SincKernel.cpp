@@ -82,6 +82,9 @@ struct Tables {
     std::array<float, (kL + 1) * kN> phases{};
     // Stretched weights for stretch 1 + g / kGridSteps, phase-major like `phases`, one bank
     // after the other: gridTaps[g] weights a row, bank g starts at gridStart[g].
+    // Phase rows for the read loop: widened weights, then their changes to the next row.
+    std::array<float, kL * 4 * kN> stereoRows{};
+    std::array<float, kL * 2 * kN> monoRows{};
     std::vector<float> grid;
     std::array<int, kGrid> gridTaps{};
     std::array<size_t, kGrid> gridStart{};
@@ -96,6 +99,17 @@ struct Tables {
             for (int j = 0; j < kN; ++j) sum += row[j] = prototypeAt(j - (kW - 1) - t);
             for (int j = 0; j < kN; ++j) phases[static_cast<size_t>(k * kN + j)] = static_cast<float>(row[j] / sum);
         }
+        for (int k = 0; k < kL; ++k)
+            for (int j = 0; j < kN; ++j) {
+                const float w = phases[static_cast<size_t>(k * kN + j)];
+                const float change = phases[static_cast<size_t>((k + 1) * kN + j)] - w;
+                float* stereo = &stereoRows[static_cast<size_t>(k * 4 * kN)];
+                stereo[2 * j] = stereo[2 * j + 1] = w;
+                stereo[2 * kN + 2 * j] = stereo[2 * kN + 2 * j + 1] = change;
+                float* mono = &monoRows[static_cast<size_t>(k * 2 * kN)];
+                mono[j] = w;
+                mono[kN + j] = change;
+            }
         size_t size = 0;
         for (int g = 0; g < kGrid; ++g) {
             gridTaps[static_cast<size_t>(g)] = SincKernel::StretchedTaps(1.0f + static_cast<float>(g) / SincKernel::kGridSteps);
@@ -127,6 +141,11 @@ int SincKernel::StretchedTaps(float step) {
 
 void SincKernel::StretchedWeights(float t, float step, int taps, float* weights) {
     stretchedWeights(kTables.prototype, t, step, taps, weights);
+}
+
+const float* SincKernel::PhaseRow(int channels, int row) {
+    return channels == 2 ? &kTables.stereoRows[static_cast<size_t>(row * 4 * kN)]
+                         : &kTables.monoRows[static_cast<size_t>(row * 2 * kN)];
 }
 
 int SincKernel::GridWeights(float t, float step, float* weights) {

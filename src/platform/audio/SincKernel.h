@@ -31,6 +31,12 @@ public:
     // never higher): for heads whose step changes every frame. Returns the tap count.
     static constexpr int kGridSteps = 16;
     static int GridWeights(float t, float step, float* weights);
+
+    // The unstretched weights of phase `row` (t = row / kPhases, row < kPhases) laid out for
+    // frames of `channels` samples (each weight repeated per channel), followed by their
+    // changes to the next phase: for reading at a fraction between two phases without
+    // building the weights first.
+    static const float* PhaseRow(int channels, int row);
 };
 
 }  // namespace engine

@@ -1,4 +1,5 @@
-// The play heads' fast paths (a steady step of one frame, whole or fractional position) against
+// The play heads' fast paths (a steady step of one frame, whole or fractional position, and a
+// steady step above one) against
 // the general loop, on rendered audio: the same samples, bit for bit, through loop wraps, jumps,
 // volume ramps and the fades of start and stop.
 
@@ -88,7 +89,9 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{"StereoWholeBackwards", 2, 0.0625f, -1.0f, true, false},
                       PathCase{"StartedFromRest", 2, 0.05f, 1.0f, true, true},
                       PathCase{"MonoRunsOutWithoutLoop", 1, 0.2f, 1.0f, false, false},
-                      PathCase{"StereoRunsOutBackwards", 2, 0.03f, -1.0f, false, false}),
+                      PathCase{"StereoRunsOutBackwards", 2, 0.03f, -1.0f, false, false},
+                      PathCase{"StereoSteadyFaster", 2, 0.1234567f, 1.5f, true, false},
+                      PathCase{"MonoSteadyBackwardsFaster", 1, 0.0876543f, -2.25f, true, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
