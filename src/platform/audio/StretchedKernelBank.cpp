@@ -44,10 +44,4 @@ StretchedKernelBank::Bank StretchedKernelBank::For(float step) {
     return {taps_[static_cast<size_t>(slot)], &storage_[static_cast<size_t>(slot) * kSlotSize]};
 }
 
-void StretchedKernelBank::Locate(float t, int& row, float& between) {
-    const float scaled = t * SincKernel::kPhases;
-    row = std::min(static_cast<int>(scaled), SincKernel::kPhases - 1);
-    between = scaled - static_cast<float>(row);
-}
-
 }  // namespace engine

@@ -39,7 +39,11 @@ public:
     // The bank for a step above 1 (its magnitude; beyond SincKernel::kMaxStretch as at it).
     Bank For(float step);
     // The row below fraction t (0 <= t < 1) and how far t lies towards the next one.
-    static void Locate(float t, int& row, float& between);
+    static void Locate(float t, int& row, float& between) {
+        const float scaled = t * SincKernel::kPhases;
+        row = static_cast<int>(scaled) < SincKernel::kPhases - 1 ? static_cast<int>(scaled) : SincKernel::kPhases - 1;
+        between = scaled - static_cast<float>(row);
+    }
 
 private:
     static constexpr int kSlots = 4;
