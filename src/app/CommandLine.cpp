@@ -53,7 +53,7 @@ CommandLineResult ParseCommandLine(int argc, const char* const* argv) {
     app.add_option("--data-dir", o.dataDir, "Data folder: settings, recordings, log "
                                             "(default $XDG_DATA_HOME/quorvix-dj)")
         ->option_text("DIR");
-    app.add_option("--assets", o.assetsDir, "Assets folder (default: beside the program, then the source tree)")
+    app.add_option("--assets", o.assetsDir, "Assets folder (default: <prefix>/share/quorvix-dj when installed, else beside the program, then the source tree)")
         ->option_text("DIR");
     app.add_option("--log", o.logFile, "Log file (default <data folder>/quorvix-dj.log)")->option_text("FILE");
     app.add_option("--lang", lang, "The system language to assume: " + engine::SystemLanguages::NameList() +
@@ -62,6 +62,7 @@ CommandLineResult ParseCommandLine(int argc, const char* const* argv) {
     app.add_option("--scene", o.scene, "Start at this build index: 0 consent, 1 start, 2 play (default 0)")
         ->check(CLI::NonNegativeNumber)->option_text("N");
     app.add_flag("-v,--verbose", o.verbose, "Echo the log on stderr in scenario runs too");
+    app.set_version_flag("--version", std::string("quorvix-dj ") + QDJ_VERSION, "Print the version and exit");
     app.add_option("--audio-out", o.audioOut, "Headless: write the output mix to this 16-bit WAV file")
         ->option_text("FILE.wav");
 
@@ -87,7 +88,7 @@ CommandLineResult ParseCommandLine(int argc, const char* const* argv) {
 
     try {
         app.parse(argc, argv);
-    } catch (const CLI::CallForHelp& e) {
+    } catch (const CLI::Success& e) {  // --help, --version
         result.exitCode = app.exit(e);
         return result;
     } catch (const CLI::ParseError& e) {

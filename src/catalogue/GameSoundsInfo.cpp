@@ -190,6 +190,14 @@ std::unique_ptr<GameSoundsInfo> GameSoundsInfo::Parse(const std::string& text, s
             if (checkAssets) checkClip(fr.where, "clip", effect.clip.name(), problems);
             g.fxList.push_back(std::move(effect));
         }
+        if (checkAssets && g.fxList.size() < static_cast<size_t>(SoundEffect::kTypeCount)) {
+            // The play screen gives every pad the effect at its index: a shorter list can't play.
+            if (problems)
+                problems->push_back(label + ": field 'fxList': " + std::to_string(g.fxList.size()) +
+                                    " effects, the play screen's pads need " +
+                                    std::to_string(SoundEffect::kTypeCount) + "; the genre is left out");
+            continue;
+        }
         if (checkAssets) {
             checkClip(label, "melody", g.melody.name(), problems);
             checkClip(label, "preview", g.preview.name(), problems);

@@ -56,7 +56,8 @@ public:
 
     // Reads the JSON form. Malformed genres or effects are skipped and every problem is listed
     // in problems, by genre name and field; missing clip or sprite files are listed too (when
-    // checkAssets) but keep their entry. Returns nullptr when the text isn't a catalogue at all
+    // checkAssets) but keep their entry, and (when checkAssets, as for the shipped catalogue) a
+    // genre with fewer effects than the play screen has pads is left out. Returns nullptr when the text isn't a catalogue at all
     // (for text that isn't JSON, the problem names the line and column).
     static std::unique_ptr<GameSoundsInfo> Parse(const std::string& json, std::vector<std::string>* problems,
                                                  bool checkAssets = true);

@@ -5,13 +5,21 @@
 #include <nlohmann/json.hpp>
 
 #include "decks/DiscPanel.h"
+#include "ads/AdmobController.h"
+#include "ads/RewardedAds.h"
 #include "decks/EffectView.h"
+#include "decks/GenreCollectionItem.h"
 #include "decks/MixerHandler.h"
+#include "platform/audio/AudioListener.h"
 #include "platform/audio/AudioSource.h"
+#include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "recording/RecordingUnit.h"
+#include "ui/PopupAnimation.h"
 #include "platform/ui/Slider.h"
 #include "recording/RecordingUnit.h"
+#include "ui/PopupAnimation.h"
 
 // --- start and per-frame step ---------------------------------------------------------------
 
@@ -24,6 +32,7 @@ void GameManager::Start() {
     for (const engine::Ref<DiscPanel>& deck : {discMain, discSecondary}) {
         if (!deck) continue;
         deck->syncRequest = [this](DiscPanel& disc) { SyncDisc(disc); };
+        deck->openCollectionRequest = [this](DiscPanel& disc) { OpenCollection(disc); };
     }
     InitEffects();
     if (crossfader) {
@@ -129,8 +138,92 @@ void GameManager::OnEffectClick(EffectView& effect) {
     effect.SetIsActive(true);
 }
 
-void GameManager::offerUnlock(EffectView& /*effect*/) {
-    // Rewarded unlocks arrive with the advertising services.
+void GameManager::offerUnlock(EffectView& effect) {
+    RewardedAds* rewarded = RewardedAds::Instance();
+    if (!rewarded) {
+        engine::Log::Error("GameManager: no rewarded videos on the play screen; the pad stays locked");
+        return;
+    }
+    engine::Ref<EffectView> pad(&effect);
+    engine::Ref<GameManager> self(this);
+    rewarded->ShowPopup(
+        AdsCase::UnlockEffect,
+        [pad, self] {
+            // The game goes on whatever the unlock does.
+            struct Resume {
+                ~Resume() {
+                    if (engine::Engine::HasCurrent()) engine::Engine::Current().clock().setTimeScale(1);
+                    engine::AudioListener::setPause(false);
+                }
+            } resume;
+            if (!pad) return;
+            pad->Unlock();
+            // The kind opened for every genre: every pad of that kind drops its lock at once.
+            if (self)
+                for (const engine::Ref<EffectView>& other : self->effectList)
+                    if (other && other->Info()) other->SetLocked(other->Info()->LockStatus());
+        },
+        {});
+}
+
+// --- genre collection ------------------------------------------------------------------------
+
+void GameManager::OpenCollection(DiscPanel& disc) {
+    if (collectionOpen_) return;
+    collectionOpen_ = true;
+    collectionOpenedBy_ = &disc;
+    for (const engine::Ref<DiscPanel>& deck : {discMain, discSecondary}) {
+        if (!deck) continue;
+        deck->isInCollection = true;
+        deck->StopRecord();
+    }
+    for (const engine::Ref<EffectView>& pad : effectList) {
+        if (!pad || !pad->IsActive()) continue;
+        pad->effectComposition().Stop();
+        pad->effectComposition().SetTimeAll(0);
+        pad->SetIsActive(false);
+    }
+    allCollectionItems.clear();
+    GameSoundsInfo* catalogue = GameSoundsInfo::Instance();
+    if (catalogue && collectionItemPreset) {
+        engine::Ref<DiscPanel> deck(&disc);
+        int index = 0;
+        for (const GameSoundsInfo::Genre& genre : catalogue->allGenres) {
+            GenreCollectionItem& row = collectionItemPreset(index++);
+            // The very record on the deck, not a genre of the same name.
+            row.Init(
+                genre, [deck](const GameSoundsInfo::Genre& g) { return deck && deck->Genre() == &g; },
+                [deck](const GameSoundsInfo::Genre& g) {
+                    if (deck) deck->DefineGenre(&g);
+                });
+            row.allItems = [this] {
+                std::vector<GenreCollectionItem*> rows;
+                for (const auto& r : allCollectionItems)
+                    if (r) rows.push_back(r.getOrNull());
+                return rows;
+            };
+            allCollectionItems.push_back(&row);
+            row.gameObject().setName(genre.name);
+            row.gameObject().SetActive(true);
+        }
+    }
+    if (collectionPopup) collectionPopup->Show();
+    if (AdmobController* ads = AdmobController::Instance()) ads->ShowEvent(AdsEvent::SceneAndPopup);
+}
+
+void GameManager::CloseCollection() {
+    if (!collectionOpen_) return;
+    collectionOpen_ = false;
+    InitEffects();
+    for (const engine::Ref<DiscPanel>& deck : {discMain, discSecondary})
+        if (deck) deck->isInCollection = false;
+    for (const engine::Ref<DiscPanel>& deck : {discMain, discSecondary})
+        if (deck) deck->StopRecord();
+    // At once: a collection opened again in this frame must not find the old rows by name.
+    for (const auto& row : allCollectionItems)
+        if (row) engine::DestroyImmediate(row->gameObject());
+    allCollectionItems.clear();
+    if (collectionPopup) collectionPopup->Hide();
 }
 
 void GameManager::Describe(nlohmann::json& out) const {
@@ -140,4 +233,8 @@ void GameManager::Describe(nlohmann::json& out) const {
     out["discMain"] = sideOf(discMain);
     out["discSecondary"] = sideOf(discSecondary);
     out["crossfader"] = balance_;
+    out["collectionOpen"] = collectionOpen_;
+    out["collectionOpenedBy"] =
+        collectionOpen_ && collectionOpenedBy_ ? sideOf(collectionOpenedBy_) : nlohmann::json(nullptr);
+    out["collectionRows"] = static_cast<int>(allCollectionItems.size());
 }

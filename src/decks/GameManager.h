@@ -4,6 +4,7 @@
 // collection requests and binds the effect pads to the two genres. Every frame it keeps the
 // recorder's button in step with the decks, and it maps the crossfader onto the decks' volumes.
 
+#include <functional>
 #include <vector>
 
 #include "catalogue/DiscSide.h"
@@ -18,6 +19,8 @@ class Slider;
 
 class DiscPanel;
 class EffectView;
+class GenreCollectionItem;
+class PopupAnimation;
 
 class GameManager : public engine::Component {
     ENGINE_COMPONENT(GameManager)
@@ -27,6 +30,12 @@ public:
     engine::Ref<DiscPanel> discRight;
     engine::Ref<engine::Slider> crossfader;  // its value changes call OnBalanceSlider
     std::vector<engine::Ref<EffectView>> effectList;  // the effect pads, in pad order
+    engine::Ref<PopupAnimation> collectionPopup;
+    // The collection row template: makes the row for slot i, active, under the popup's list.
+    std::function<GenreCollectionItem&(int)> collectionItemPreset;
+
+    // The rows of the open collection.
+    std::vector<engine::Ref<GenreCollectionItem>> allCollectionItems;
 
     // Set by the start step, for the life of the screen.
     engine::Ref<DiscPanel> discMain;
@@ -43,6 +52,14 @@ public:
     // A pad's tap: off when on; on in time with the first running pad, else with the main deck.
     void OnEffectClick(EffectView& effect);
 
+    // A deck's collection request: suspends and stops both decks, switches every pad off and
+    // lists every genre for that deck. Ignored while the collection is open.
+    void OpenCollection(DiscPanel& disc);
+    // Rebinds the pads to the decks' (maybe new) genres, gives the decks back stopped and hides
+    // the collection. Does nothing unless the collection is open.
+    void CloseCollection();
+    bool collectionOpen() const { return collectionOpen_; }
+
     void Describe(nlohmann::json& out) const override;
 
 protected:
@@ -56,6 +73,8 @@ private:
     void offerUnlock(EffectView& effect);
     void gateRecordButton();
 
+    engine::Ref<DiscPanel> collectionOpenedBy_;
+    bool collectionOpen_ = false;
     float balance_ = 0;
     bool reportedMissingRecorder_ = false;
 };

@@ -16,7 +16,7 @@ void ConvertProgressView::Update() {
     if (bar) bar->fillAmount = progress;
     if (label) {
         DTools::DLocalizationManager* texts = DTools::DLocalizationManager::Instance();
-        const std::string message = texts ? texts->GetLocalText("convert_msg", {}) : std::string();
+        const std::string message = texts ? texts->GetDisplayText("convert_msg") : std::string();
         label->text = message + " " + std::to_string(static_cast<int>(std::lround(progress * 100))) + "%";
     }
     if (spinner)

@@ -217,7 +217,7 @@ void RecordingUnit::shareWait() {
 
 std::string RecordingUnit::localText(const std::string& key) {
     DTools::DLocalizationManager* texts = DTools::DLocalizationManager::Instance();
-    return texts ? texts->GetLocalText(key, {}) : std::string();
+    return texts ? texts->GetDisplayText(key) : std::string();  // as written: "&" not "&amp;"
 }
 
 void RecordingUnit::showToast(const std::string& key) {

@@ -1,6 +1,7 @@
 #include "recording/Share.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
@@ -12,6 +13,18 @@
 #include "recording/ToastMessage.h"
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// "~/Music/x.mp3" for a path in the home folder: what a person recognises.
+std::string shortPath(const std::string& path) {
+    const char* home = std::getenv("HOME");
+    if (!home || !*home) return path;
+    const std::string prefix = std::string(home) + "/";
+    return path.rfind(prefix, 0) == 0 ? "~/" + path.substr(prefix.size()) : path;
+}
+
+}  // namespace
 
 engine::Ref<Share>& Share::instance() {
     static engine::Ref<Share> ref;
@@ -105,7 +118,7 @@ void Share::present(const std::string& text, const std::string& file) {
     // The desktop's sheet has no window of its own: a toast says what it did.
     std::string message;
     if (!record.savedTo.empty())
-        message = "Saved to " + record.savedTo.front();
+        message = "Saved to " + shortPath(record.savedTo.front());
     else if (!record.error.empty())
         message = "Not saved: " + record.error;
     if (record.clipboard) message += std::string(message.empty() ? "" : "; ") + "the text is on the clipboard";

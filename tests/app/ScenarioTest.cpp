@@ -71,7 +71,7 @@ TEST(CommandLineTest, HelpNamesEveryOption) {
     ProgramResult r = RunProgram(headless({"--help"}, folder));
     ASSERT_EQ(r.exitCode, 0) << r.err;
     for (const char* option : {"--headless", "--fps", "--size", "--seed", "--frames", "--script", "--data-dir",
-                               "--assets", "--log", "--lang", "--scene", "--audio-out", "--ad-fill-rate",
+                               "--assets", "--version", "--log", "--lang", "--scene", "--audio-out", "--ad-fill-rate",
                                "--ad-latency", "--rewarded-outcome", "--permission", "--store-link"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
     EXPECT_EQ(r.out.find("--test-scene"), std::string::npos) << "a test-only option shows in --help";

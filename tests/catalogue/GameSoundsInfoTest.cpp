@@ -106,6 +106,22 @@ TEST(CatalogueParse, ReportsMalformedEntriesByNameAndField) {
     EXPECT_EQ(GameSoundsInfo::Parse("{not json", &problems, false), nullptr);
 }
 
+// The shipped catalogue's check: every pad of the play screen reads the effect at its index.
+TEST(CatalogueParse, AShippedGenreWithFewerEffectsThanPadsIsLeftOutByName) {
+    const char* text = R"({"genres": [
+      {"name": "Short", "melody": "m", "preview": "p", "prefsKey": "k", "collectionSprite": "c",
+       "discSprite": "d", "lockedByDefault": false,
+       "fxList": [{"name": "Bass", "clip": "x", "lockedByDefault": false}]}]})";
+    std::vector<std::string> problems;
+    auto catalogue = GameSoundsInfo::Parse(text, &problems, true);
+    ASSERT_TRUE(catalogue);
+    EXPECT_TRUE(catalogue->allGenres.empty());
+    const std::string expected = "genre 'Short': field 'fxList': 1 effects, the play screen's pads need 12";
+    bool found = false;
+    for (const std::string& p : problems) found = found || p.find(expected) != std::string::npos;
+    EXPECT_TRUE(found) << expected;
+}
+
 TEST(CatalogueShipped, LoadsWithEveryReferenceResolved) {
     GameSoundsInfo::SetInstance(nullptr);
     engine::LogCapture capture;

@@ -1,10 +1,13 @@
 // loop_measure: prints the figures the loop tests judge, per genre, for a producer to read.
-//   loop_measure [GENRE...]   (all genres when none is given)
+//   loop_measure [GENRE...]            (all genres when none is given)
+//   loop_measure --stack GENRE FILE    writes the deck loop with all twelve pads, as the app
+//                                      plays them (every source at 0.5), as a float WAV
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <sndfile.h>
 #include <string>
 #include <vector>
 
@@ -99,8 +102,51 @@ void measure(const std::string& genre)
 
 }  // namespace
 
+bool writeStack(const std::string& genre, const std::string& path)
+{
+    const fs::path audio = fs::path(QDJ_GENERATED_ASSETS) / "audio";
+    Loop all = readLoop((audio / (genre + "_melody.wav")).string());
+    if (all.frames() == 0)
+        return false;
+    for (std::size_t i = 0; i < all.frames(); ++i) {
+        all.left[i] *= 0.5f;
+        all.right[i] *= 0.5f;
+    }
+    for (const std::string& e : kEffects) {
+        const Loop l = readLoop((audio / (genre + "_" + e + ".wav")).string());
+        if (l.frames() == 0)
+            return false;
+        for (std::size_t i = 0; i < all.frames(); ++i) {
+            all.left[i] += 0.5f * l.left[i % l.frames()];
+            all.right[i] += 0.5f * l.right[i % l.frames()];
+        }
+    }
+    SF_INFO info{};
+    info.samplerate = static_cast<int>(kRate);
+    info.channels = 2;
+    info.format = SF_FORMAT_WAVEX | SF_FORMAT_FLOAT;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    if (!file)
+        return false;
+    std::vector<float> pcm(all.frames() * 2);
+    for (std::size_t i = 0; i < all.frames(); ++i) {
+        pcm[2 * i] = all.left[i];
+        pcm[2 * i + 1] = all.right[i];
+    }
+    const bool written = sf_writef_float(file, pcm.data(), static_cast<sf_count_t>(all.frames())) ==
+                         static_cast<sf_count_t>(all.frames());
+    sf_close(file);
+    return written;
+}
+
 int main(int argc, char** argv)
 {
+    if (argc == 4 && std::string(argv[1]) == "--stack") {
+        if (writeStack(argv[2], argv[3]))
+            return 0;
+        std::fprintf(stderr, "loop_measure: cannot write the %s stack to %s\n", argv[2], argv[3]);
+        return 1;
+    }
     std::vector<std::string> genres(argv + 1, argv + argc);
     if (genres.empty())
         genres = kGenres;

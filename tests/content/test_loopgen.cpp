@@ -11,7 +11,10 @@
 #include <unistd.h>
 
 #include "Audio.h"
+#include "DrumSynth.h"
 #include "Genre.h"
+#include "LoopAnalysis.h"
+#include "LoopRenderer.h"
 #include "Loudness.h"
 #include "Sequencer.h"
 #include "Warp.h"
@@ -93,6 +96,18 @@ TEST_F(PatternFixture, SwingDelaysEverySecondSixteenth)
     EXPECT_EQ(e[1].start, 6000 + 1500);
 }
 
+// A 32nd roll in a swung genre follows the swung sixteenths, or it would flam against them.
+TEST_F(PatternFixture, SwingCarriesOverToFinerGrids)
+{
+    const auto g = load("swing = 0.25", "source = drum hat\nrate = 32\npattern = xxxx");
+    const std::vector<NoteEvent> e = events(*g);
+    ASSERT_GE(e.size(), 5u);
+    // 32nds of 3000 frames; the second sixteenth of the eighth starts at 6000 + 1500 as above.
+    const long expected[] = {0, 3750, 7500, 9750, 12000};
+    for (std::size_t i = 0; i < 5; ++i)
+        EXPECT_EQ(e[i].start, expected[i]) << i;
+}
+
 TEST_F(PatternFixture, MistakesInAPatternFileAreReportedWithTheirLine)
 {
     // A pattern that does not fit the bars would drift against the other parts.
@@ -116,6 +131,40 @@ TEST_F(PatternFixture, SharpKeysAreNotTakenForComments)
     EXPECT_EQ(events(*g).size(), 8u);
     EXPECT_EQ(MusicalKey::parse("F# minor").pitch(1, 4), 66);
     EXPECT_EQ(MusicalKey::parse("F# minor").pitch(3, 4), 69);
+}
+
+TEST(MusicalKeys, NearestNoteOfTheScale)
+{
+    const MusicalKey g = MusicalKey::parse("G minor");
+    EXPECT_NEAR(g.nearestNote(480.0), 466.16, 0.01);  // Bb4, not the B outside the key
+    EXPECT_NEAR(g.nearestNote(300.0), 293.66, 0.01);  // D4
+    EXPECT_NEAR(g.nearestNote(98.0), 98.0, 0.01);     // G2 itself
+}
+
+// Every kick of every genre, deck loops and pads alike, sounds on its key's tonic or fifth:
+// a kick a few semitones off beats against the bass and muddies the low end.
+TEST(GenreKicks, EveryKickIsTunedToItsGenresTonicOrFifth)
+{
+    int kicks = 0;
+    for (const auto& entry : fs::directory_iterator(fs::path(QDJ_SOURCE_ASSETS) / "loops")) {
+        const Genre genre(PatternFile::load(entry.path().string()));
+        const int tonic = genre.key().pitch(1, 4) % 12;
+        const int fifth = genre.key().pitch(5, 4) % 12;
+        for (const LoopRecipe& loop : genre.loops())
+            for (const PartRef& ref : loop.parts) {
+                const Section& part = genre.part(ref.name);
+                const std::vector<std::string> source = part.words("source");
+                if (source.size() < 2 || source[0] != "drum" || source[1].rfind("kick", 0) != 0)
+                    continue;
+                SCOPED_TRACE(genre.id() + " " + ref.name);
+                EXPECT_TRUE(part.has("note")) << "a kick names the degree it sounds on";
+                const std::vector<float> hit = DrumSynth::render(source[1], LoopRenderer::drumSettings(genre, part));
+                const double hz = loopcheck::kickFundamental(hit);
+                EXPECT_LE(loopcheck::centsFromNearest(hz, {tonic, fifth}), 30.0) << hz << " Hz";
+                ++kicks;
+            }
+    }
+    EXPECT_GT(kicks, 0);
 }
 
 TEST(LoopDsp, TailFoldsBackOntoTheStart)
@@ -156,6 +205,21 @@ TEST(LoopDsp, LevelStageReachesItsLoudnessUnderTheTruePeakCeiling)
         EXPECT_LE(f.truePeak, -1.0);
         // The limiter treats the loop as periodic: the seam stays as smooth as the signal.
         EXPECT_LT(std::fabs(loop.left[0] - loop.left[loop.frames() - 1]), 0.02f);
+    }
+}
+
+// Lone clicks cannot be -14 LUFS under -1 dBTP without crushing them into a square wave: the
+// level stage says so instead of writing the crushed loop.
+TEST(LoopDsp, LevelStageRefusesALoopThatWouldNeedHeavyLimiting)
+{
+    Stereo s(96000);
+    for (std::size_t i = 0; i < s.frames(); i += 24000)
+        s.left[i] = s.right[i] = 1.0f;
+    try {
+        Loudness::normalise(s, -14.0, -1.0);
+        FAIL() << "a crushed loop passed";
+    } catch (const std::runtime_error& error) {
+        EXPECT_NE(std::string(error.what()).find("limiting"), std::string::npos) << error.what();
     }
 }
 

@@ -150,8 +150,8 @@ TEST_F(GenreLoops, LoudnessAndTruePeakLeaveHeadroomForTheMix)
             if (deckLoop) {
                 EXPECT_NEAR(lufs, -14.0, 1.0);
             } else {
-                EXPECT_GE(lufs, -21.0);
-                EXPECT_LE(lufs, -17.0);
+                EXPECT_GE(lufs, -22.5);
+                EXPECT_LE(lufs, -18.0);
             }
             EXPECT_LE(peakDb, -1.0);
         }
@@ -202,26 +202,25 @@ TEST_P(GenreSound, EveryPadAddsALayerOfItsOwn)
     }
 }
 
-// Every source plays at 0.5. The deck with any six pads stays about at full scale before the
-// master limiter (the aim is 0 dBFS; Hip-Hop, Lo-fi and Synthwave still reach +0.1 to +0.6 in
-// the worst case of signs), all twelve within 3 dB over it (the limiter's share).
+// Every source plays at 0.5. The deck with any six pads stays under full scale before the
+// master limiter, all twelve within 3 dB over it (the limiter's share); both in the worst case
+// of signs over every frame.
 TEST_P(GenreSound, StacksOfPadsLeaveHeadroomBeforeTheLimiter)
 {
     const GenreSet set = load();
     std::vector<const loopcheck::Loop*> layers;
     for (const loopcheck::Loop& e : set.effects)
         layers.push_back(&e);
-    EXPECT_LE(dbfs(loopcheck::worstStackPeak(set.melody, layers, 6, 0.5)), 1.0) << "any six pads";
+    EXPECT_LE(dbfs(loopcheck::worstStackPeak(set.melody, layers, 6, 0.5)), 0.0) << "any six pads";
     EXPECT_LE(dbfs(loopcheck::worstStackPeak(set.melody, layers, 12, 0.5)), 3.0) << "all twelve";
 }
 
-// The deck loop reaches a phone's small speaker: presence above 2 kHz (a tenth of the energy
-// in most genres; the dusty Hip-Hop and Lo-fi keep about 8 %), and it loses at most 3 dB of
-// loudness through a 300 Hz high-pass.
+// The deck loop reaches a phone's small speaker: a tenth of its energy above 2 kHz, and it
+// loses at most 3 dB of loudness through a 300 Hz high-pass.
 TEST_P(GenreSound, DeckLoopHasPresenceOnASmallSpeaker)
 {
     const GenreSet set = load();
-    EXPECT_GE(loopcheck::energyShareAbove(set.melody.mono(), 2000.0), 0.075);
+    EXPECT_GE(loopcheck::energyShareAbove(set.melody.mono(), 2000.0), 0.10);
     EXPECT_GE(loopcheck::loudnessThroughPhoneSpeaker(set.melody) - loopcheck::loudness(set.melody), -3.0);
 }
 

@@ -6,6 +6,7 @@
 #include "DeckFixture.h"
 #include "decks/EffectView.h"
 #include "decks/GameManager.h"
+#include "decks/GenreCollectionItem.h"
 #include "platform/core/GameObject.h"
 #include "platform/ui/Button.h"
 
@@ -181,6 +182,80 @@ TEST_F(GameManagerTest, SyncPrefersTheFirstActivePadInPadOrder) {
     frame();
     const float gap = std::fabs(right->track->time() - expected);
     EXPECT_LT(gap, 0.05f);
+}
+
+}  // namespace
+
+namespace {
+
+class CollectionTest : public GameManagerTest {
+protected:
+    GenreCollectionItem* row(const std::string& genre) {
+        for (const auto& r : manager->allCollectionItems)
+            if (r && r->genre() && r->genre()->name == genre) return r.getOrNull();
+        return nullptr;
+    }
+    void choose(const std::string& genre) {
+        GenreCollectionItem* r = row(genre);
+        ASSERT_NE(r, nullptr) << genre;
+        r->mainButton->onClick.Invoke();
+        frame();
+    }
+};
+
+TEST_F(CollectionTest, OpeningSuspendsTheDecksAndSwitchesEveryPadOff) {
+    press(*left, "PlayStop");
+    tap(pad(0));
+    ASSERT_TRUE(pad(0).IsActive());
+    manager->OpenCollection(*right);
+    frame();
+    EXPECT_TRUE(manager->collectionOpen());
+    EXPECT_TRUE(left->isInCollection);
+    EXPECT_TRUE(right->isInCollection);
+    EXPECT_FALSE(left->IsPlaying());
+    EXPECT_FALSE(pad(0).IsActive());
+    EXPECT_NEAR(padTime(0, DiscSide::LEFT), 0.0f, 1e-3f);
+    ASSERT_EQ(manager->allCollectionItems.size(), 2u);
+    EXPECT_EQ(manager->allCollectionItems[0]->gameObject().name(), "One");
+    // A second request while open changes nothing: the same rows, the same deck.
+    GenreCollectionItem* first = row("One");
+    manager->OpenCollection(*left);
+    EXPECT_EQ(manager->allCollectionItems.size(), 2u);
+    EXPECT_EQ(row("One"), first);
+}
+
+TEST_F(CollectionTest, ARowChangesOnlyTheDeckThatOpenedIt) {
+    manager->OpenCollection(*right);
+    frame();
+    choose("One");
+    manager->CloseCollection();
+    frame();
+    EXPECT_EQ(right->Genre()->name, "One");
+    EXPECT_EQ(left->Genre()->name, "One");  // the left deck kept its own genre
+    EXPECT_FALSE(left->isInCollection);
+    EXPECT_FALSE(right->IsPlaying());
+    EXPECT_TRUE(manager->allCollectionItems.empty());
+
+    // The left deck's new genre gives the pads its effects and lock states.
+    EXPECT_TRUE(pad(4).Locked());
+    manager->OpenCollection(*left);
+    frame();
+    choose("Two");
+    manager->CloseCollection();
+    frame();
+    EXPECT_EQ(left->Genre()->name, "Two");
+    EXPECT_FALSE(pad(4).Locked());
+    EXPECT_EQ(pad(4).effectComposition().GetLength(DiscSide::LEFT), 8.0f);
+}
+
+TEST_F(CollectionTest, ClosingWhenClosedLeavesRunningPadsAlone) {
+    press(*left, "PlayStop");
+    tap(pad(1));
+    manager->CloseCollection();  // a stale back-key entry or a second tap
+    frame();
+    EXPECT_TRUE(pad(1).IsActive());
+    EXPECT_TRUE(pad(1).effectLeft->isPlaying());
+    EXPECT_TRUE(left->IsPlaying());
 }
 
 }  // namespace

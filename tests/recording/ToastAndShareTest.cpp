@@ -206,7 +206,8 @@ TEST_F(ShareTest, InAWindowTheFileGoesToTheMusicFolderAndTheTextToTheClipboard) 
     EXPECT_EQ(read(r.savedTo[0]), "mp3 bytes");
     EXPECT_EQ(clipboard, "the share text");
     EXPECT_NE(engine::ToastOverlay::Find(), nullptr);
-    EXPECT_EQ(engine::ToastOverlay::Find()->current(), "Saved to " + r.savedTo[0] + "; the text is on the clipboard");
+    EXPECT_EQ(engine::ToastOverlay::Find()->current(),
+              "Saved to ~/Tunes/" + fs::path(r.savedTo[0]).filename().string() + "; the text is on the clipboard");
 }
 
 TEST_F(ShareTest, CopiesNeverReplaceAFileAndLeaveNoTemporaryFile) {

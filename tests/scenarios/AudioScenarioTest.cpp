@@ -183,7 +183,9 @@ TEST(AudioScenario, TwelvePadsShowTheKindsInOrderAndTheLockedOnesCarryTheOverlay
 
 TEST(AudioScenario, ALockedPadStaysOffAndAnOpenOneSwitchesOnAndOff) {
     const ScenarioRun run = runScript(
-        "frames 2\ntap Canvas/Effects/Pad8\ntap Canvas/Effects/Pad3\nframes 2\ndump on.json\n"
+        // A locked pad offers its video instead; declined, the pad stays locked and off.
+        "frames 2\ntap Canvas/Effects/Pad8\nwait 0.3\nexpect Canvas/UnlockEffectPopup active\n"
+        "tap Canvas/UnlockEffectPopup/No\nwait 0.3\ntap Canvas/Effects/Pad3\nframes 2\ndump on.json\n"
         "tap Canvas/Effects/Pad3\nframes 2\ndump off.json\n",
         kPlay);
     const json on = run.dump("on.json"), off = run.dump("off.json");

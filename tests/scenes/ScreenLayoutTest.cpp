@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <memory>
+#include <tuple>
 #include <vector>
 
 #include "consent/PolicyView.h"
@@ -37,15 +40,14 @@ std::string screensFolder() {
 
 // One scene of the build list on a headless engine that draws into an off-screen renderer.
 struct Screen {
-    Screen(int width, int height, SystemLanguage language, std::function<void(Scene&)> build) : engine(config(width, height)), ui(engine) {
+    Screen(int width, int height, SystemLanguage language, std::function<void(Scene&)> build, float dpi = 160)
+        : engine(config(width, height, dpi)), ui(engine) {
         PlayerPrefs::Open("");
         SystemLanguages::SetOverride(language);
         AudioConfig audio;
         audio.device = AudioDeviceKind::Headless;
         AudioSystem::Instance().Start(audio);
-        RendererOptions options;
-        options.assetRoots = {QDJ_SOURCE_ASSETS};
-        renderer = Renderer::CreateHeadless(width, height, options);
+        renderer = &rendererFor(width, height);
         engine.scenes().SetBuildList({{"Screen", std::move(build), {}}});
         engine.scenes().LoadScene(0);
     }
@@ -53,8 +55,9 @@ struct Screen {
         engine.scenes().UnloadAll();
         SystemLanguages::ClearOverride();
     }
-    static EngineConfig config(int width, int height) {
+    static EngineConfig config(int width, int height, float dpi) {
         EngineConfig c;
+        c.screenDpi = dpi;
         c.screenWidth = width;
         c.screenHeight = height;
         return c;
@@ -69,10 +72,21 @@ struct Screen {
             if (!label->text.empty() && !label->CurrentPlacement().fits) out.push_back(label->gameObject().path());
         return out;
     }
+    // One off-screen renderer per size for the whole suite: sprites are rasterised once.
+    static Renderer& rendererFor(int width, int height) {
+        static std::map<std::pair<int, int>, std::unique_ptr<Renderer>> renderers;
+        auto& r = renderers[{width, height}];
+        if (!r) {
+            RendererOptions options;
+            options.assetRoots = {QDJ_SOURCE_ASSETS};
+            r = Renderer::CreateHeadless(width, height, options);
+        }
+        return *r;
+    }
     // The current frame, drawn: only the frames that are looked at are drawn (it keeps the
     // suite fast).
     PixelBuffer Draw() {
-        ui.AttachRenderer(renderer.get());
+        ui.AttachRenderer(renderer);
         engine.RunFrames(1);
         ui.AttachRenderer(nullptr);
         return renderer->ReadPixels();
@@ -93,7 +107,7 @@ struct Screen {
 
     Engine engine;
     UiSystem ui;
-    std::unique_ptr<Renderer> renderer;
+    Renderer* renderer = nullptr;
 };
 
 float luminance(Rgba8 p) { return 0.2126f * p.r + 0.7152f * p.g + 0.0722f * p.b; }
@@ -146,6 +160,25 @@ TEST(ScreenLayout, ConsentWindowInBothStylesAndShapes) {
     }
 }
 
+TEST(ScreenLayout, ConsentTextsFitInEveryInterfaceLanguage) {
+    for (SystemLanguage language : {SystemLanguage::English, SystemLanguage::Russian, SystemLanguage::ChineseSimplified,
+                                    SystemLanguage::Japanese, SystemLanguage::German, SystemLanguage::Portuguese})
+        for (auto [orientation, width, height] :
+             {std::tuple{PolicyViewOrientation::Landscape, 1920, 1080}, {PolicyViewOrientation::Landscape, 1440, 1080},
+              {PolicyViewOrientation::Portrait, 1080, 1920}}) {
+            SCOPED_TRACE(testing::Message() << SystemLanguages::Name(language) << " " << width << "x" << height);
+            Screen s(width, height, language, [orientation = orientation](Scene& scene) {
+                BuildConsentSceneWith(scene, {PolicyTypeStyleEnum::Dark, orientation});
+            });
+            s.engine.RunFrames(1);
+            PolicyView* view = FindObjectOfType<PolicyView>();
+            ASSERT_NE(view, nullptr);
+            EXPECT_FALSE(view->window()->mainText->text.empty());
+            EXPECT_TRUE(s.onScreen(view->window()->gameObject()));
+            EXPECT_EQ(s.textsCutOff(), std::vector<std::string>{});
+        }
+}
+
 TEST(ScreenLayout, StartScreenInEveryInterfaceLanguage) {
     struct Case {
         SystemLanguage language;
@@ -177,6 +210,18 @@ TEST(ScreenLayout, StartScreenInEveryInterfaceLanguage) {
     for (const char* path : {"Canvas/PlayButton", "Canvas/MoreGamesButton", "Canvas/PrivacyButton", "Canvas/SoundButton",
                              "Canvas/MusicButton"})
         EXPECT_TRUE(s.onScreen(s.find(path))) << path;
+}
+
+TEST(ScreenLayout, StartScreenScalesTheDragThresholdByDensity) {
+    struct Case {
+        float dpi;
+        int threshold;
+    } cases[] = {{160, 5}, {320, 10}, {480, 15}, {96, 3}};
+    for (const auto& c : cases) {
+        Screen s(1920, 1080, SystemLanguage::English, BuildStartScene, c.dpi);
+        s.engine.RunFrames(1);
+        EXPECT_EQ(s.ui.events().pixelDragThreshold, c.threshold) << c.dpi << " dpi";
+    }
 }
 
 }  // namespace

@@ -133,7 +133,7 @@ const std::map<std::string, Maker>& voices()
 {
     static const std::map<std::string, Maker> table = {
         {"kick909", [](const DrumSettings& d) { return kick(d, 230, 50, 0.028, 0.22, 0.35, 1.6); }},
-        {"kick808", [](const DrumSettings& d) { return kick(d, 140, 46, 0.05, 0.55, 0.12, 1.2); }},
+        {"kick808", [](const DrumSettings& d) { return kick(d, 140, 46, 0.03, 0.55, 0.12, 1.2); }},
         {"kickhard", [](const DrumSettings& d) { return kick(d, 320, 55, 0.018, 0.25, 0.5, 3.0); }},
         {"snare909", [](const DrumSettings& d) {
              const double p = std::pow(2.0, d.tune / 12.0);

@@ -137,11 +137,12 @@ Genre::Genre(PatternFile file) : file_(std::move(file))
             s.fail("bars", "only the preview may differ from the genre's bar count");
         if (loop.bars < 1 || loop.fromBar < 0 || loop.fromBar + loop.bars > bars_)
             s.failSection("the loop must lie within the genre's bars");
-        loop.lufs = s.number("lufs", isEffectKind(loop.kind) ? -19.0 : -14.0);
+        loop.lufs = s.number("lufs", isEffectKind(loop.kind) ? -20.0 : -14.0);
         // Under -1 dBTP on any meter: meters that oversample differently read up to 0.2 dB
         // higher than ours, and 16-bit rounding adds a little more. Effect loops stack, up to
-        // twelve over a deck: their peaks are held lower still, so a stack clips far later.
-        loop.ceiling = s.number("ceiling", isEffectKind(loop.kind) ? -6.5 : -2.0);
+        // twelve over a deck: unless set, their ceiling is found when they are rendered.
+        loop.lowestCeiling = isEffectKind(loop.kind) && !s.has("ceiling");
+        loop.ceiling = s.number("ceiling", -2.0);
         if (loop.ceiling > -1.0)
             s.fail("ceiling", "keep the true peak under -1 dBTP");
         for (const std::string& word : s.words("parts")) {

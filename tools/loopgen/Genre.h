@@ -42,7 +42,8 @@ struct LoopRecipe {
     int bars = 0;
     int fromBar = 0;
     double lufs = 0.0;
-    double ceiling = 0.0;  // true peak, dBTP
+    double ceiling = 0.0;         // true peak, dBTP
+    bool lowestCeiling = false;   // effect loops without a set ceiling: as low as it is cheap
     std::vector<PartRef> parts;
 };
 

@@ -1,5 +1,6 @@
 #include "LoopRenderer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 #include <stdexcept>
@@ -77,6 +78,23 @@ SynthSettings synthSettings(const Section& s, const std::string& osc)
 
 }  // namespace
 
+DrumSettings LoopRenderer::drumSettings(const Genre& genre, const Section& s)
+{
+    DrumSettings d;
+    d.tune = s.number("tune", 0.0);
+    d.decay = s.number("decay", 1.0);
+    d.tone = s.number("tone", 1.0);
+    // A kick with a `note` sounds on that degree of the key (octave 1 by default), so it sits
+    // with the bass instead of beating against it.
+    const std::vector<std::string> words = s.words("source");
+    if (words.size() > 1 && words[1].rfind("kick", 0) == 0 && s.has("note")) {
+        const int degree = static_cast<int>(s.number("note", 1));
+        const int octave = static_cast<int>(s.number("octave", 1));
+        d = DrumSynth::tunedTo(words[1], d, midiToHz(genre.key().pitch(degree, octave)));
+    }
+    return d;
+}
+
 Stereo LoopRenderer::source(const Section& s, const LoopContext& context)
 {
     const Sequencer sequencer(genre_, context);
@@ -107,18 +125,7 @@ Stereo LoopRenderer::source(const Section& s, const LoopContext& context)
         const std::string voice = arg(1);
         if (!DrumSynth::knows(voice))
             s.fail("source", "unknown drum voice '" + voice + "'");
-        DrumSettings d;
-        d.tune = s.number("tune", 0.0);
-        d.decay = s.number("decay", 1.0);
-        d.tone = s.number("tone", 1.0);
-        // A kick with a `note` sounds on that degree of the key (octave 1 by default), so it
-        // sits with the bass instead of beating against it.
-        if (voice.rfind("kick", 0) == 0 && s.has("note")) {
-            const int degree = static_cast<int>(s.number("note", 1));
-            const int octave = static_cast<int>(s.number("octave", 1));
-            d = DrumSynth::tunedTo(voice, d, midiToHz(genre_.key().pitch(degree, octave)));
-        }
-        const std::vector<float> hit = DrumSynth::render(voice, d);
+        const std::vector<float> hit = DrumSynth::render(voice, drumSettings(genre_, s));
         for (const NoteEvent& e : events) {
             const auto g = static_cast<float>(std::pow(e.velocity, 1.3));
             addMono(out, e.start, hit, g, g);
@@ -187,7 +194,27 @@ LoopRenderer::Result LoopRenderer::render(const LoopRecipe& loop)
     for (const PartRef& ref : loop.parts)
         result.audio.mix(part(genre_.part(ref.name), context), static_cast<float>(dbToGain(ref.gainDb)));
     EffectChain::apply(*loop.section, static_cast<double>(genre_.barFrames()) / 16.0, result.audio);
-    result.figures = Loudness::normalise(result.audio, loop.lufs, loop.ceiling);
+    if (!loop.lowestCeiling) {
+        result.figures = Loudness::normalise(result.audio, loop.lufs, loop.ceiling);
+        return result;
+    }
+    // Pads stack over a deck, so their peaks sit as low as a few dB of limiting takes them.
+    // First guess: the loop's peak at its target loudness less that budget. Limiting costs
+    // loudness too, so if the guess takes more, the ceiling rises by what it went over.
+    const Stereo mix = result.audio;
+    const LoudnessFigures start = Loudness::measure(mix, false);
+    const double peakAtTarget = gainToDb(mix.peak()) + loop.lufs - start.integrated;
+    double ceiling = std::clamp(peakAtTarget - PAD_LIMITING_BUDGET, PAD_CEILING_LOWEST, PAD_CEILING_HIGHEST);
+    try {
+        result.figures = Loudness::normalise(result.audio, loop.lufs, ceiling);
+        if (result.figures.limiting <= PAD_LIMITING_BUDGET + 1.0 || ceiling >= PAD_CEILING_HIGHEST)
+            return result;
+        ceiling = std::min(PAD_CEILING_HIGHEST, ceiling + result.figures.limiting - PAD_LIMITING_BUDGET);
+    } catch (const std::runtime_error&) {
+        ceiling = PAD_CEILING_HIGHEST;
+    }
+    result.audio = mix;
+    result.figures = Loudness::normalise(result.audio, loop.lufs, ceiling);
     return result;
 }
 

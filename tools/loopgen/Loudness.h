@@ -16,7 +16,9 @@ public:
 
     // Scales the loop to `targetLufs` with its true peak at most `ceilingDbtp`, limiting the
     // peaks as gently as it takes. The loop is treated as periodic.
+    // Refuses a loop that would need more than MAX_LIMITING_DB of limiting.
     static LoudnessFigures normalise(Stereo& loop, double targetLufs, double ceilingDbtp);
+    static constexpr double MAX_LIMITING_DB = 10.0;
 
     // Look-ahead peak limiter on a periodic signal: sample peaks stay at or below `ceiling`.
     static void limit(Stereo& loop, double ceiling);

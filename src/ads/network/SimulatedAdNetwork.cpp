@@ -17,6 +17,7 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "localization/DLocalizeMe.h"
+#include "ui/EscapeBehaviour.h"
 #include "scenes/LayoutKit.h"
 
 using engine::GameObject;
@@ -42,7 +43,6 @@ double latency() {
 }
 
 const engine::Color kInk{0.957f, 0.945f, 1.0f, 1.0f};
-const engine::Color kFace{0.071f, 0.043f, 0.149f, 1.0f};
 const engine::Color kAmber{1.0f, 0.698f, 0.18f, 1.0f};
 
 // A label whose text comes from the interface texts (the network's own few words).
@@ -84,8 +84,7 @@ SimulatedAdNetwork& SimulatedAdNetwork::create() {
 
 void SimulatedAdNetwork::buildViews(GameObject& root) {
     // The banner: a strip at the very bottom, 640 wide.
-    auto& bannerImage = layout::Image(root, "AdBanner", "", {0, 0}, {640, 60});
-    bannerImage.color = kFace;
+    auto& bannerImage = layout::Image(root, "AdBanner", "ad_banner", {0, 0}, {640, 60});
     auto& bannerRect = *bannerImage.GetComponent<engine::RectTransform>();
     bannerRect.SetAnchors({0.5f, 0.0f}, {0.5f, 0.0f});
     bannerRect.anchoredPosition = {0, 30};
@@ -107,6 +106,10 @@ void SimulatedAdNetwork::buildViews(GameObject& root) {
         .SetAlignment(engine::HorizontalAlign::Left, engine::VerticalAlign::Middle);
     auto& interClose = layout::Button(panel.gameObject(), "Close", "btn_close", {360, 190}, {90, 90});
     interClose.onClick.Add(*this, [this] { OnCloseInterstitial(); });
+    // While an ad is up the back key is the ad's: it closes it instead of a popup behind it.
+    auto& interBack = inter.AddComponent<EscapeBehaviour>();
+    interBack.escapeReaction = EscapeBehaviour::EscapeReaction::Custom;
+    interBack.escapeCustomEvent.Add(*this, [this] { OnCloseInterstitial(); });
     interstitial_ = &inter;
     inter.SetActive(false);
 
@@ -128,6 +131,14 @@ void SimulatedAdNetwork::buildViews(GameObject& root) {
     skip.onClick.Add(*this, [this] { OnSkip(); });
     auto& close = layout::Button(overlay, "Close", "btn_close", {860, 440}, {90, 90});
     close.onClick.Add(*this, [this] { OnCloseVideo(); });
+    auto& videoBack = overlay.AddComponent<EscapeBehaviour>();
+    videoBack.escapeReaction = EscapeBehaviour::EscapeReaction::Custom;
+    videoBack.escapeCustomEvent.Add(*this, [this] {
+        if (video_.ended)
+            OnCloseVideo();
+        else
+            OnSkip();
+    });
     skip_ = &skip.gameObject();
     close_ = &close.gameObject();
     overlay_ = &overlay;

@@ -11,6 +11,10 @@
 //
 // A routine runs at once up to its first wait, then resumes in the frame loop's coroutine step
 // (or its end-of-frame step). It stops when its owner's object is deactivated or destroyed.
+//
+// g++ 12 destroys a temporary of a co_await expression twice: a wait built in the co_await
+// whose condition captures an object with a destructor (a shared_ptr, a string) releases it
+// twice. Name such a wait first:  const engine::WaitUntil loaded{[op] {...}}; co_await loaded;
 
 #include <coroutine>
 #include <cstdint>

@@ -48,7 +48,7 @@ ToastOverlay& ToastOverlay::create() {
     auto& group = toast.AddComponent<CanvasGroup>();
     group.blocksRaycasts = false;  // a toast never takes a tap
     auto& panel = toast.AddComponent<Image>();
-    panel.color = {0.07f, 0.04f, 0.15f, 0.92f};
+    panel.sprite = "toast_panel";
     panel.raycastTarget = false;
 
     GameObject& textObject = toast.CreateChild("Text");

@@ -1,6 +1,9 @@
 #include "scenes/play/CollectionPopup.h"
 
+#include "audio/AudioComponent.h"
+#include "audio/InterfaceSoundNames.h"
 #include "decks/GenreCollectionItem.h"
+#include "platform/audio/AudioClipLibrary.h"
 #include "localization/DLocalizeMe.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/ui/Button.h"
@@ -18,6 +21,14 @@ namespace playscreen {
 namespace {
 const engine::Color kInk{0.957f, 0.945f, 1.0f, 1.0f};
 constexpr float kRowWidth = 560, kRowHeight = 150;
+
+// A sound the row plays itself (it is not attached to a button).
+AudioComponent& rowSound(GameObject& sounds, const char* name, const char* clip) {
+    auto& sound = sounds.CreateChild(name).AddComponent<AudioComponent>();
+    sound.type = AudioComponent::AudioType::Sound;
+    sound.clip = engine::AudioClipLibrary::Load(clip);
+    return sound;
+}
 }  // namespace
 
 CollectionPopupView BuildCollectionPopup(GameObject& canvas) {
@@ -56,6 +67,11 @@ GenreCollectionItem& BuildCollectionRow(GameObject& popup, int index) {
     item.lockImage = &layout::Image(row, "Lock", "lock_badge", {215, 0}, {72, 72}, false).gameObject();
     item.playButton = &layout::Button(row, "Play", "btn_play", {215, 0}, {96, 96});
     item.pauseButton = &layout::Button(row, "Pause", "btn_pause", {215, 0}, {96, 96});
+
+    GameObject& sounds = row.CreateChild("Sounds");
+    item.soundClick = &rowSound(sounds, "Click", InterfaceSoundNames::CLICK);
+    item.soundSelectDisc = &rowSound(sounds, "Select", InterfaceSoundNames::PAD_ON);
+    item.soundDiscLocked = &rowSound(sounds, "Locked", InterfaceSoundNames::LOCKED);
 
     auto& preview = row.AddComponent<engine::AudioSource>();
     preview.setLoop(true);
