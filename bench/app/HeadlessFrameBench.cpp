@@ -42,6 +42,8 @@ void BM_EmptyScene(benchmark::State& state) { run(state, "empty", 0); }
 void BM_Widgets(benchmark::State& state) { run(state, "widgets", 0); }
 void BM_OneTone(benchmark::State& state) { run(state, "tone", 0); }
 void BM_PlayScreen(benchmark::State& state) { run(state, "", 2); }
+// The share service, the advertising controller with its banner and the toast overlay.
+void BM_Services(benchmark::State& state) { run(state, "services", 0); }
 
 }  // namespace
 
@@ -49,3 +51,4 @@ BENCHMARK(BM_EmptyScene);
 BENCHMARK(BM_Widgets);
 BENCHMARK(BM_OneTone);
 BENCHMARK(BM_PlayScreen);
+BENCHMARK(BM_Services);

@@ -178,7 +178,7 @@ bool AppHost::setUp(std::string& error, int& exitCode) {
     engine::Log::Debug(std::string("Quorvix DJ started: ") + (o.headless ? "headless" : "window") + ", " +
                        std::to_string(engine_->screenWidth()) + "x" + std::to_string(engine_->screenHeight()) +
                        ", language " + std::string(engine::SystemLanguages::Name(engine::SystemLanguages::Current())) +
-                       ", data folder " + data);
+                       ", data folder " + data + ", assets " + engine::Paths::AssetRoots().front());
     engine_->scenes().SetBuildList(std::move(scenes));
     engine_->scenes().LoadScene(startIndex);
     started_ = true;
@@ -192,6 +192,8 @@ bool AppHost::openWindow(std::string& error) {
         w.height = options_.height;
     }
     w.renderer.assetRoots = engine::Paths::AssetRoots();
+    // The same art as the desktop entry's icon.
+    w.icon = engine::Paths::FindAsset("sprites/app_icon", {".svg"}).value_or("");
     display_->window = engine::Window::Open(w);
     if (!display_->window) {
         error = "cannot open a window (see the log); use --headless where there is no display";

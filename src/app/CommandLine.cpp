@@ -1,6 +1,7 @@
 #include "app/CommandLine.h"
 
 #include <CLI/CLI.hpp>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -53,7 +54,7 @@ CommandLineResult ParseCommandLine(int argc, const char* const* argv) {
     app.add_option("--data-dir", o.dataDir, "Data folder: settings, recordings, log "
                                             "(default $XDG_DATA_HOME/quorvix-dj)")
         ->option_text("DIR");
-    app.add_option("--assets", o.assetsDir, "Assets folder (default: beside the program, then the source tree)")
+    app.add_option("--assets", o.assetsDir, "Assets folder (default: <prefix>/share/quorvix-dj when installed, else beside the program, then the source tree)")
         ->option_text("DIR");
     app.add_option("--log", o.logFile, "Log file (default <data folder>/quorvix-dj.log)")->option_text("FILE");
     app.add_option("--lang", lang, "The system language to assume: " + engine::SystemLanguages::NameList() +
@@ -62,6 +63,7 @@ CommandLineResult ParseCommandLine(int argc, const char* const* argv) {
     app.add_option("--scene", o.scene, "Start at this build index: 0 consent, 1 start, 2 play (default 0)")
         ->check(CLI::NonNegativeNumber)->option_text("N");
     app.add_flag("-v,--verbose", o.verbose, "Echo the log on stderr in scenario runs too");
+    app.set_version_flag("--version", std::string("quorvix-dj ") + QDJ_VERSION, "Print the version and exit");
     app.add_option("--audio-out", o.audioOut, "Headless: write the output mix to this 16-bit WAV file")
         ->option_text("FILE.wav");
 
@@ -69,7 +71,7 @@ CommandLineResult ParseCommandLine(int argc, const char* const* argv) {
     app.add_option("--ad-fill-rate", s.adFillRate, "Chance that an ad request is filled (default 1)")
         ->check(CLI::Range(0.0, 1.0))->group(services)->option_text("0..1");
     app.add_option("--ad-latency", s.adLatency, "Seconds until a requested ad is ready (default 0.25)")
-        ->check(CLI::NonNegativeNumber)->group(services)->option_text("SECONDS");
+        ->check(CLI::Range(0.0, 3600.0))->group(services)->option_text("SECONDS");
     app.add_option("--ad-video-seconds", s.adVideoSeconds, "Length of a rewarded video in seconds (default 5)")
         ->check(CLI::Range(0.0, 3600.0))->group(services)->option_text("SECONDS");
     app.add_option("--rewarded-outcome", rewarded, "How a rewarded video ends (default completed)")
@@ -87,7 +89,7 @@ CommandLineResult ParseCommandLine(int argc, const char* const* argv) {
 
     try {
         app.parse(argc, argv);
-    } catch (const CLI::CallForHelp& e) {
+    } catch (const CLI::Success& e) {  // --help, --version
         result.exitCode = app.exit(e);
         return result;
     } catch (const CLI::ParseError& e) {
@@ -110,6 +112,10 @@ CommandLineResult ParseCommandLine(int argc, const char* const* argv) {
         if (!o.language)
             return fail("--lang: unknown language '" + lang + "'; one of " + engine::SystemLanguages::NameList());
     }
+    // The range checks let NaN through (every comparison with it is false).
+    if (std::isnan(s.adFillRate)) return fail("--ad-fill-rate: expected a number from 0 to 1");
+    if (std::isnan(s.adLatency)) return fail("--ad-latency: expected seconds from 0 to 3600");
+    if (std::isnan(s.adVideoSeconds)) return fail("--ad-video-seconds: expected seconds from 0 to 3600");
     if (!rewarded.empty()) s.rewardedOutcome = *engine::ServiceSettings::ParseRewardedOutcome(rewarded);
     if (!o.script.empty()) o.headless = true;
     // A scenario run's stderr carries its verdict; its log is in the file.

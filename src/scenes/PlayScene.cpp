@@ -45,27 +45,31 @@ engine::AudioMixer* freshMixer(const std::string& name) {
     return mixer;
 }
 
+// How far the record sits from the deck's centre, outwards; the mixer channel takes the inner side.
+constexpr float kRecordOffset = 125;
+
 // One deck. `side` is −1 for the left deck and +1 for the right one: the right deck mirrors
 // the left, with its mixer channel towards the middle of the screen.
 DiscPanel& buildDeck(GameObject& canvas, const std::string& name, float side) {
     GameObject& deck = layout::Element(canvas, name, {side * 480, 40}, {900, 900});
     const float inward = -side;  // towards the centre of the screen
+    const float recordX = side * kRecordOffset;  // the record sits towards the screen's edge
 
-    layout::Image(deck, "Platter", "deck_platter", {side * 90, 60}, {600, 600}, false);
+    layout::Image(deck, "Platter", "deck_platter", {recordX, 60}, {600, 600}, false);
     // The record art ends at 0.42 of its height from the centre, where the touch ring ends.
-    engine::Image& disc = layout::Image(deck, "Disc", "", {side * 90, 60}, {650, 650}, false);
+    engine::Image& disc = layout::Image(deck, "Disc", "", {recordX, 60}, {650, 650}, false);
 
     auto& panel = deck.AddComponent<DiscPanel>();
     panel.discImage = &disc;
-    panel.playStopButton = &layout::Button(deck, "PlayStop", "btn_play", {side * 90 - 240 * 1, -300}, {120, 120});
+    panel.playStopButton = &layout::Button(deck, "PlayStop", "btn_play", {recordX - 240, -300}, {120, 120});
     panel.playStopImage = panel.playStopButton->GetComponent<engine::Image>();
     panel.spriteButtonPlay = "btn_play";
     panel.spriteButtonPause = "btn_pause";
-    panel.syncButton = &layout::Button(deck, "Sync", "btn_sync", {side * 90, -300}, {140, 72});
-    engine::Button& fake = layout::Button(deck, "SyncFake", "btn_sync_inert", {side * 90, -300}, {140, 72});
+    panel.syncButton = &layout::Button(deck, "Sync", "btn_sync", {recordX, -300}, {140, 72});
+    engine::Button& fake = layout::Button(deck, "SyncFake", "btn_sync_inert", {recordX, -300}, {140, 72});
     fake.interactable = false;
     panel.syncButtonFake = &fake;
-    panel.openCollection = &layout::Button(deck, "Collection", "btn_collection", {side * 90 + 240, -300}, {120, 120});
+    panel.openCollection = &layout::Button(deck, "Collection", "btn_collection", {recordX + 240, -300}, {120, 120});
 
     // The loop source: looping, half volume (the crossfader's centre), into the deck's mixer.
     auto& track = deck.AddComponent<engine::AudioSource>();
@@ -74,7 +78,7 @@ DiscPanel& buildDeck(GameObject& canvas, const std::string& name, float side) {
     track.setOutputAudioMixerGroup(freshMixer(name));
     panel.track = &track;
 
-    GameObject& mixerObject = layout::Element(deck, "Mixer", {inward * 300, 40}, {200, 600});
+    GameObject& mixerObject = layout::Element(deck, "Mixer", {inward * 322, 40}, {286, 600});
     mixerObject.AddComponent<engine::Image>().sprite = "panel_mixer";
     auto& mixer = mixerObject.AddComponent<MixerHandler>();
     mixer.discMixer = engine::AudioSystem::Instance().FindMixer(name);
@@ -82,14 +86,17 @@ DiscPanel& buildDeck(GameObject& canvas, const std::string& name, float side) {
     const char* labelKeys[] = {"label_tempo", "label_pitch", "label_reverb", "label_filter"};
     engine::Slider* sliders[4];
     for (int i = 0; i < 4; ++i) {
-        const float x = -75.0f + 50.0f * static_cast<float>(i);
+        const float x = -102.0f + 68.0f * static_cast<float>(i);
         const bool filter = i == 3;
         sliders[i] = &layout::Slider(mixerObject, names[i], {x, 20}, {36, 440}, filter ? -1.0f : 0.0f, 1.0f,
                                      i < 2 ? 0.5f : 0.0f, Direction::BottomToTop, "slider_track_v",
                                      "slider_fill_v", "slider_knob_v", {48, 40});
-        // One line each, side by side without touching in every language ("Tonhöhe", "Фильтр", "フィルター").
-        engine::Text& label = layout::Label(mixerObject, std::string(names[i]) + "Label", "", {x, -262}, {50, 30}, 10);
+        // One line each, side by side without touching in every language: a long word ("Tonhöhe",
+        // "フィルター") is set smaller to fit its column rather than run into the next.
+        engine::Text& label = layout::Label(mixerObject, std::string(names[i]) + "Label", "", {x, -262}, {66, 40}, 19);
         label.wrap = false;
+        label.bestFit = true;
+        label.minFontSize = 12;
         label.gameObject().AddComponent<DTools::DLocalizeMe>().code = labelKeys[i];
     }
     // The filter's fill would start at −1; a two-sided slider shows just its knob.

@@ -5,8 +5,8 @@
 
 #include "audio/AudioComponent.h"
 #include "audio/InterfaceSoundNames.h"
-#include "platform/audio/AudioClipLibrary.h"
 #include "localization/DLocalizeMe.h"
+#include "platform/audio/AudioClipLibrary.h"
 #include "platform/services/ServiceSettings.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/DragThresholdScaler.h"

@@ -45,6 +45,8 @@ void InterScreen::FadeOut() {
     });
 }
 
+bool InterScreen::covered() const { return !blinker || blinker->color.a >= 1.0f; }
+
 bool InterScreen::blocking() const { return blinker && blinker->raycastTarget; }
 
 void InterScreen::Describe(nlohmann::json& out) const {

@@ -34,6 +34,8 @@ public:
     void FadeOut();
 
     bool fadingScreen() const { return fadingScreen_; }
+    // The cover is fully up (or there is none to wait for).
+    bool covered() const;
     // The cover catches touches.
     bool blocking() const;
 

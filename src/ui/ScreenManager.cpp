@@ -52,10 +52,13 @@ void ScreenManager::MoveToScreen(int buildIndex) {
     auto onFade = [self] {
         if (self) self->fadeComplete = true;
     };
-    if (InterScreen* fader = InterScreen::Instance())
-        fader->Fade(onFade);
-    else
+    InterScreen* fader = InterScreen::Instance();
+    if (!fader)
         onFade();  // no cover to wait for
+    else if (fader->fadingScreen())
+        busyFader_ = fader;
+    else
+        fader->Fade(onFade);
 }
 
 engine::Coroutine ScreenManager::LoadingRoutine() {
@@ -67,7 +70,9 @@ engine::Coroutine ScreenManager::LoadingRoutine() {
     const engine::WaitUntil loaded{[loading] { return loading->progress() >= LOADING_COMPLETE || loading->isDone(); }};
     co_await loaded;
     engine::Log::Debug("SCENE: Loading time: " + std::to_string(monotonicMilliseconds() - start) + " ms.");
-    const engine::WaitUntil covered{[this] { return fadeComplete; }};
+    const engine::WaitUntil covered{[this] {
+        return fadeComplete || busyFader_.destroyed() || (busyFader_ && busyFader_->covered());
+    }};
     co_await covered;
     loading->allowSceneActivation = true;
     ReportSceneChange();

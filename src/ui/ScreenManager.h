@@ -16,6 +16,8 @@
 #include "platform/core/SceneManager.h"
 #include "ui/EscapeBehaviour.h"
 
+class InterScreen;
+
 class ScreenManager : public EscapeBehaviour {
 public:
     // The progress at which a load held back from activation has finished loading.
@@ -39,5 +41,7 @@ private:
     engine::Coroutine LoadingRoutine();
 
     int targetIndex_ = -1;
+    // A fader already fading in drops a new request: the move waits for that cover instead.
+    engine::Ref<InterScreen> busyFader_;
     static engine::Ref<ScreenManager> instance_;
 };

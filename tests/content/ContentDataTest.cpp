@@ -226,7 +226,7 @@ TEST(SpriteTest, EverySpriteRasterisesToAVisibleImage) {
 TEST(SpriteTest, RecordsEndWhereTheTouchRingEnds) {
     for (const fs::path& file : AllSprites()) {
         const std::string name = file.stem().string();
-        if (name.rfind("disc_", 0) != 0 || name == "disc_held_ring") continue;
+        if (name.rfind("disc_", 0) != 0 || name == "disc_held_ring" || name == "disc_shine") continue;
         SDL_Surface* loaded = IMG_Load(file.string().c_str());
         ASSERT_NE(loaded, nullptr) << name;
         SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);

@@ -100,11 +100,11 @@ INSTANTIATE_TEST_SUITE_P(Bounds, Grab,
 
 TEST_F(DeckTest, RingFollowsTheRecordWhenTheWindowIsResized) {
     LoadPlayScreen();
-    EXPECT_FLOAT_EQ(left->discCenter.x, 390.0f);
+    EXPECT_FLOAT_EQ(left->discCenter.x, 355.0f);
     EXPECT_FLOAT_EQ(left->discRadius, 273.0f);  // 0.42 of the 650-pixel record
     engine.setScreenSize(1280, 720);
     frame();
-    EXPECT_NEAR(left->discCenter.x, 260.0f, 0.01f);
+    EXPECT_NEAR(left->discCenter.x, 236.67f, 0.01f);
     EXPECT_NEAR(left->discCenter.y, 426.67f, 0.01f);
     EXPECT_NEAR(left->discRadius, 182.0f, 0.01f);
     down(1, onRing(*left, 225, 0.9));  // inside the new ring, outside where the old one was

@@ -182,6 +182,21 @@ TEST(RewardedUnlock, ASkippedVideoShowsTheSkippedToastAndStaysLocked) {
     EXPECT_EQ(d["timeScale"], 1.0);
 }
 
+TEST(RewardedUnlock, TheBackKeyDuringTheVideoSkipsItAndLeavesTheCollectionOpen) {
+    const ScriptRun run = runScript(kOfferVideo +
+                                        "frames 2\n"
+                                        "expect AdNetwork/AdOverlay active\n"
+                                        "key back\n"
+                                        "frames 2\n"
+                                        "dump dump.json\n",
+                                    {"--scene", "2"});
+    const json d = run.dump();
+    EXPECT_FALSE(active(d, "AdNetwork/AdOverlay"));
+    EXPECT_TRUE(active(d, "Canvas/CollectionPopup"));
+    EXPECT_EQ(component(d, "RewardedAds", "RewardedAds")["results"], json::array({"Skipped"}));
+    EXPECT_EQ(row(d, "Drum & Bass")["isLocked"], true);
+}
+
 TEST(RewardedUnlock, APlacementThatNeverFillsFailsAfterAboutOneSecond) {
     const ScriptRun run = runScript(kOfferVideo +
                                         "wait 0.9\n"
@@ -199,6 +214,41 @@ TEST(RewardedUnlock, APlacementThatNeverFillsFailsAfterAboutOneSecond) {
     EXPECT_EQ(component(d, "AdNetwork", "SimulatedAdNetwork")["rewarded"]["readyChecks"], 6);
     EXPECT_EQ(row(d, "Drum & Bass")["isLocked"], true);
     EXPECT_NE(ReadFile(run.data() + "/quorvix-dj.log").find("Failed to load ADS!"), std::string::npos);
+}
+
+TEST(Collection, ARowPutsItsGenreOnTheDeckThatOpenedItAndThePadsFollowOnClose) {
+    const ScriptRun run = runScript("frames 3\n"
+                                    "tap Canvas/Effects/Pad0\n"
+                                    "frames 2\n"
+                                    "tap Canvas/DiscLeft/Collection\n"
+                                    "wait 0.5\n"
+                                    "dump open.json\n"
+                                    "tap Canvas/CollectionPopup/Hip-Hop/Play\n"
+                                    "frames 2\n"
+                                    "dump chosen.json\n"
+                                    "tap Canvas/CollectionPopup/Close\n"
+                                    "wait 0.5\n"
+                                    "dump dump.json\n",
+                                    {"--scene", "2"});
+    const json open = run.dump("open.json");
+    EXPECT_EQ(component(open, "Canvas/Effects/Pad0", "EffectView")["IsActive"], false) << "pads stop with the decks";
+    EXPECT_EQ(component(open, "Canvas/DiscLeft", "DiscPanel")["isInCollection"], true);
+    EXPECT_EQ(row(open, "House")["isSelected"], true);
+    const json chosen = run.dump("chosen.json");
+    EXPECT_EQ(row(chosen, "Hip-Hop")["isSelected"], true);
+    EXPECT_EQ(row(chosen, "Hip-Hop")["isPlaying"], true);
+    EXPECT_EQ(row(chosen, "House")["isSelected"], false);
+    EXPECT_EQ(component(chosen, "Canvas/DiscRight", "DiscPanel")["genre"], "Techno") << "only the deck that asked";
+    const json d = run.dump();
+    EXPECT_FALSE(active(d, "Canvas/CollectionPopup"));
+    EXPECT_FALSE(exists(d, "Canvas/CollectionPopup/Hip-Hop")) << "rows go with the closed collection";
+    EXPECT_EQ(component(d, "Canvas/DiscLeft", "DiscPanel")["genre"], "Hip-Hop");
+    EXPECT_EQ(component(d, "Canvas/DiscLeft", "DiscPanel")["isInCollection"], false);
+    EXPECT_EQ(d["prefs"]["Genre_LEFT"], "Hip-Hop");
+    // Builds without generated audio have no clips to bind.
+    if (std::filesystem::exists(std::string(QDJ_GENERATED_ASSETS) + "/audio/hiphop_bass.wav")) {
+        EXPECT_EQ(component(d, "Canvas/Effects/Pad0", "EffectView")["sources"]["LEFT"]["clip"], "hiphop_bass");
+    }
 }
 
 TEST(RewardedUnlock, OpeningTheCollectionCountsTowardsTheInterstitialRule) {

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <memory>
+#include <tuple>
 #include <vector>
 
 #include "consent/PolicyView.h"
@@ -44,9 +47,7 @@ struct Screen {
         AudioConfig audio;
         audio.device = AudioDeviceKind::Headless;
         AudioSystem::Instance().Start(audio);
-        RendererOptions options;
-        options.assetRoots = {QDJ_SOURCE_ASSETS};
-        renderer = Renderer::CreateHeadless(width, height, options);
+        renderer = &rendererFor(width, height);
         engine.scenes().SetBuildList({{"Screen", std::move(build), {}}});
         engine.scenes().LoadScene(0);
     }
@@ -71,10 +72,21 @@ struct Screen {
             if (!label->text.empty() && !label->CurrentPlacement().fits) out.push_back(label->gameObject().path());
         return out;
     }
+    // One off-screen renderer per size for the whole suite: sprites are rasterised once.
+    static Renderer& rendererFor(int width, int height) {
+        static std::map<std::pair<int, int>, std::unique_ptr<Renderer>> renderers;
+        auto& r = renderers[{width, height}];
+        if (!r) {
+            RendererOptions options;
+            options.assetRoots = {QDJ_SOURCE_ASSETS};
+            r = Renderer::CreateHeadless(width, height, options);
+        }
+        return *r;
+    }
     // The current frame, drawn: only the frames that are looked at are drawn (it keeps the
     // suite fast).
     PixelBuffer Draw() {
-        ui.AttachRenderer(renderer.get());
+        ui.AttachRenderer(renderer);
         engine.RunFrames(1);
         ui.AttachRenderer(nullptr);
         return renderer->ReadPixels();
@@ -95,7 +107,7 @@ struct Screen {
 
     Engine engine;
     UiSystem ui;
-    std::unique_ptr<Renderer> renderer;
+    Renderer* renderer = nullptr;
 };
 
 float luminance(Rgba8 p) { return 0.2126f * p.r + 0.7152f * p.g + 0.0722f * p.b; }
@@ -146,6 +158,25 @@ TEST(ScreenLayout, ConsentWindowInBothStylesAndShapes) {
         EXPECT_GT(blue, 50);
         ASSERT_TRUE(s.renderer->SaveScreenshot(screensFolder() + "/" + c.file));
     }
+}
+
+TEST(ScreenLayout, ConsentTextsFitInEveryInterfaceLanguage) {
+    for (SystemLanguage language : {SystemLanguage::English, SystemLanguage::Russian, SystemLanguage::ChineseSimplified,
+                                    SystemLanguage::Japanese, SystemLanguage::German, SystemLanguage::Portuguese})
+        for (auto [orientation, width, height] :
+             {std::tuple{PolicyViewOrientation::Landscape, 1920, 1080}, {PolicyViewOrientation::Landscape, 1440, 1080},
+              {PolicyViewOrientation::Portrait, 1080, 1920}}) {
+            SCOPED_TRACE(testing::Message() << SystemLanguages::Name(language) << " " << width << "x" << height);
+            Screen s(width, height, language, [orientation = orientation](Scene& scene) {
+                BuildConsentSceneWith(scene, {PolicyTypeStyleEnum::Dark, orientation});
+            });
+            s.engine.RunFrames(1);
+            PolicyView* view = FindObjectOfType<PolicyView>();
+            ASSERT_NE(view, nullptr);
+            EXPECT_FALSE(view->window()->mainText->text.empty());
+            EXPECT_TRUE(s.onScreen(view->window()->gameObject()));
+            EXPECT_EQ(s.textsCutOff(), std::vector<std::string>{});
+        }
 }
 
 TEST(ScreenLayout, StartScreenInEveryInterfaceLanguage) {

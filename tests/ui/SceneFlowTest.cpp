@@ -214,6 +214,17 @@ TEST(SceneFlow, AMoveToAMissingSceneLogsAnErrorAndLeavesTheScreenUsable) {
     EXPECT_EQ(f.sceneIndex(), 2);
 }
 
+TEST(SceneFlow, AMoveDuringAnotherFadeInWaitsForThatCover) {
+    Flow f;
+    f.fader->Fade(nullptr);  // someone else's fade, under way
+    f.engine.RunFrames(5);
+    f.start->Play();
+    f.runUntilScene(2, 120);
+    EXPECT_EQ(f.sceneIndex(), 2);
+    f.engine.RunFrames(40);
+    EXPECT_FALSE(f.fader->blocking());
+}
+
 TEST(SceneFlow, AFadeAskedForDuringAFadeInIsDropped) {
     Flow f;
     int first = 0, second = 0;

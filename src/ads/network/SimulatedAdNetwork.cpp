@@ -17,6 +17,7 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "localization/DLocalizeMe.h"
+#include "ui/EscapeBehaviour.h"
 #include "scenes/LayoutKit.h"
 
 using engine::GameObject;
@@ -105,6 +106,10 @@ void SimulatedAdNetwork::buildViews(GameObject& root) {
         .SetAlignment(engine::HorizontalAlign::Left, engine::VerticalAlign::Middle);
     auto& interClose = layout::Button(panel.gameObject(), "Close", "btn_close", {360, 190}, {90, 90});
     interClose.onClick.Add(*this, [this] { OnCloseInterstitial(); });
+    // While an ad is up the back key is the ad's: it closes it instead of a popup behind it.
+    auto& interBack = inter.AddComponent<EscapeBehaviour>();
+    interBack.escapeReaction = EscapeBehaviour::EscapeReaction::Custom;
+    interBack.escapeCustomEvent.Add(*this, [this] { OnCloseInterstitial(); });
     interstitial_ = &inter;
     inter.SetActive(false);
 
@@ -126,6 +131,14 @@ void SimulatedAdNetwork::buildViews(GameObject& root) {
     skip.onClick.Add(*this, [this] { OnSkip(); });
     auto& close = layout::Button(overlay, "Close", "btn_close", {860, 440}, {90, 90});
     close.onClick.Add(*this, [this] { OnCloseVideo(); });
+    auto& videoBack = overlay.AddComponent<EscapeBehaviour>();
+    videoBack.escapeReaction = EscapeBehaviour::EscapeReaction::Custom;
+    videoBack.escapeCustomEvent.Add(*this, [this] {
+        if (video_.ended)
+            OnCloseVideo();
+        else
+            OnSkip();
+    });
     skip_ = &skip.gameObject();
     close_ = &close.gameObject();
     overlay_ = &overlay;
@@ -199,7 +212,7 @@ void SimulatedAdNetwork::resolveLoads(double t) {
 }
 
 void SimulatedAdNetwork::HideBanner(const AdSlot& slot) {
-    if (bannerSlot_ != &slot && slot.kind != AdSlot::Kind::Banner) return;
+    if (slot.kind != AdSlot::Kind::Banner) return;
     if (banner_) banner_->SetActive(false);
     bannerSlot_ = nullptr;
 }

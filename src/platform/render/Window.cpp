@@ -1,6 +1,7 @@
 #include "platform/render/Window.h"
 
 #include <SDL.h>
+#include <SDL_image.h>
 
 #include <algorithm>
 #include <string>
@@ -9,6 +10,27 @@
 #include "platform/render/WindowGeometry.h"
 
 namespace engine {
+
+namespace {
+
+void setIcon(SDL_Window* window, const std::string& path) {
+    SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb");
+    SDL_Surface* icon = nullptr;
+    if (rw) {
+        const bool svg = path.size() > 4 && path.compare(path.size() - 4, 4, ".svg") == 0;
+        icon = svg ? IMG_LoadSizedSVG_RW(rw, WindowOptions::kIconSize, WindowOptions::kIconSize) : IMG_LoadPNG_RW(rw);
+        SDL_RWclose(rw);
+    }
+    if (!icon) {
+        renderlog::Error("the window icon can't be read: " + path + " (" + IMG_GetError() + ")");
+        return;
+    }
+    SDL_SetWindowIcon(window, icon);
+    SDL_FreeSurface(icon);
+    renderlog::Debug("window icon from " + path);
+}
+
+}  // namespace
 
 std::unique_ptr<Window> Window::Open(const WindowOptions& options) {
     std::unique_ptr<Window> window(new Window());
@@ -29,6 +51,7 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options) {
         renderlog::Error(std::string("window can't open: ") + SDL_GetError());
         return nullptr;
     }
+    if (!options.icon.empty()) setIcon(window->window_, options.icon);
     window->fullscreen_ = options.fullscreen;
     window->renderer_ = Renderer::CreateForWindow(window->window_, options.vsync, options.renderer);
     if (!window->renderer_) return nullptr;

@@ -31,6 +31,9 @@ struct WindowOptions {
     int height = 720;
     bool fullscreen = false;
     bool vsync = true;
+    // The window's icon: an SVG (rasterised at kIconSize) or PNG file; empty: the system's.
+    std::string icon;
+    static constexpr int kIconSize = 128;
     RendererOptions renderer;
 };
 

@@ -50,8 +50,17 @@ std::string Paths::ExecutableFolder() {
 const std::vector<std::string>& Paths::AssetRoots() {
     std::lock_guard lock(g_mutex);
     if (!g_rootsSet) {
-        g_roots = {(fs::path(ExecutableFolder()) / ".." / "assets").lexically_normal().string()};
-        if (std::string(QDJ_SOURCE_ASSETS).size()) g_roots.push_back(QDJ_SOURCE_ASSETS);
+        // Installed (<prefix>/bin/quorvix-dj): everything is in <prefix>/share/quorvix-dj.
+        // In the build tree: the generated assets beside the program, then the source tree's.
+        const fs::path exe(ExecutableFolder());
+        const fs::path installed = (exe / ".." / "share" / "quorvix-dj").lexically_normal();
+        std::error_code ec;
+        if (fs::is_directory(installed, ec)) {
+            g_roots = {installed.string()};
+        } else {
+            g_roots = {(exe / ".." / "assets").lexically_normal().string()};
+            if (std::string(QDJ_SOURCE_ASSETS).size()) g_roots.push_back(QDJ_SOURCE_ASSETS);
+        }
         g_rootsSet = true;
     }
     return g_roots;

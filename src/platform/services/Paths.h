@@ -14,7 +14,8 @@ public:
     static std::string DataFolder();
     static void SetDataFolder(const std::string& folder);
 
-    // Asset roots, searched in order. Default: the generated assets beside the executable
+    // Asset roots, searched in order. Default: an installed program's <exe>/../share/quorvix-dj
+    // when it exists; else (the build tree) the generated assets beside the executable
     // (<exe>/../assets), then the source tree's assets folder.
     static const std::vector<std::string>& AssetRoots();
     static void SetAssetRoots(std::vector<std::string> roots);

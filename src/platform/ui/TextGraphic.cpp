@@ -1,5 +1,6 @@
 #include "platform/ui/TextGraphic.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "platform/render/Renderer.h"
@@ -20,6 +21,19 @@ TextStyle TextGraphic::styleFor(const UiNode& node) const {
     return style;
 }
 
+TextStyle TextGraphic::fittedStyleFor(TextLayouter& layouter, const UiNode& node) {
+    TextStyle style = styleFor(node);
+    if (!bestFit || wrap || text.empty() || fontSize <= 0) return style;
+    const ScreenRect box = boxOf(node.quad());
+    const float width = layouter.Layout(spansFor(color), box, style).bounds.width;
+    // Antialiased edges reach about a pixel past the advance widths: keep them in the box.
+    const float room = box.width - 2;
+    if (width <= room || width <= 0 || room <= 0) return style;
+    const float pixelsPerUnit = style.fontSize / fontSize;
+    style.fontSize = std::max(minFontSize * pixelsPerUnit, style.fontSize * room / width);
+    return style;
+}
+
 ScreenRect TextGraphic::boxOf(const Quad& quad) {
     return {quad.bottomLeft.x, quad.bottomLeft.y, Length(quad.bottomRight - quad.bottomLeft),
             Length(quad.topLeft - quad.bottomLeft)};
@@ -34,7 +48,8 @@ bool TextGraphic::toBox(const Quad& quad, Vector2 screenPoint, Vector2& inBox) {
 }
 
 TextLayout TextGraphic::layoutOn(TextLayouter& layouter, const UiNode& node) {
-    return layouter.Layout(spansFor(color), boxOf(node.quad()), styleFor(node));
+    const TextStyle style = fittedStyleFor(layouter, node);
+    return layouter.Layout(spansFor(color), boxOf(node.quad()), style);
 }
 
 TextLayout TextGraphic::CurrentLayout() {
@@ -51,7 +66,10 @@ void TextGraphic::Draw(Renderer& renderer, const UiNode& node) {
     const Color base = color;
     Color tint = this->tint();
     tint.a *= node.alpha;
-    renderer.DrawText(spansFor(base), node.quad(), styleFor(node), tint);
+    TextStyle style = styleFor(node);
+    if (bestFit)
+        if (UiSystem* ui = UiSystem::Find()) style = fittedStyleFor(ui->textLayouter(), node);
+    renderer.DrawText(spansFor(base), node.quad(), style, tint);
 }
 
 TextGraphic::Placement TextGraphic::CurrentPlacement() {

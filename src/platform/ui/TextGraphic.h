@@ -23,6 +23,11 @@ public:
     VerticalAlign vertical = VerticalAlign::Top;
     bool wrap = true;
     float lineSpacing = 1;
+    // A one-line label that would run past its box is set smaller, just enough to fit (a
+    // translation may be longer than the words the box was made for), but never below
+    // `minFontSize`.
+    bool bestFit = false;
+    float minFontSize = 10;
 
     void SetAlignment(HorizontalAlign h, VerticalAlign v) {
         horizontal = h;
@@ -52,8 +57,10 @@ protected:
     // The spans to set, coloured for this frame (`base` is the label's own colour).
     virtual const std::vector<TextSpan>& spansFor(Color base) = 0;
 
-    // The text's pixel style on this node.
+    // The text's pixel style on this node (with best fit: the size that fits, found through
+    // `layouter`, which caches the trial layout).
     TextStyle styleFor(const UiNode& node) const;
+    TextStyle fittedStyleFor(TextLayouter& layouter, const UiNode& node);
     // The unrotated screen box the text is set in, and a screen point carried into it.
     static ScreenRect boxOf(const Quad& quad);
     static bool toBox(const Quad& quad, Vector2 screenPoint, Vector2& inBox);

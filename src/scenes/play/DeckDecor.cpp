@@ -49,13 +49,18 @@ void makeTwoSided(engine::Slider& slider, float neutral) {
 void DecorateDeck(GameObject& deck, DiscPanel& panel, float side) {
     auto& status = deck.AddComponent<DeckStatusView>();
     status.disc = &panel;
+    const engine::RectTransform* record = panel.discImage ? panel.discImage->GetComponent<engine::RectTransform>() : nullptr;
+    const float recordX = record ? record->anchoredPosition.x : side * 90;
+
+    // The light stays where the lamp is while the record turns under it.
+    layout::Image(deck, "Shine", "disc_shine", {recordX, 60}, {650, 650}, false);
 
     // The record's ring lights up while held; it sits over the record, under nothing pressable.
-    engine::Image& ring = layout::Image(deck, "HeldRing", "disc_held_ring", {side * 90, 60}, {600, 600}, false);
+    engine::Image& ring = layout::Image(deck, "HeldRing", "disc_held_ring", {recordX, 60}, {600, 600}, false);
     ring.gameObject().SetActive(false);
     status.heldRing = &ring.gameObject();
 
-    status.genreLabel = &layout::Label(deck, "GenreName", "", {side * 90, 392}, {560, 44}, 32);
+    status.genreLabel = &layout::Label(deck, "GenreName", "", {recordX, 392}, {560, 44}, 32);
 
     GameObject* mixer = deck.Find("Mixer");
     if (!mixer) return;
@@ -65,7 +70,10 @@ void DecorateDeck(GameObject& deck, DiscPanel& panel, float side) {
         if (!slider) continue;
         if (look.twoSided) makeTwoSided(*slider, look.neutral);
         const float x = object->GetComponent<engine::RectTransform>()->anchoredPosition.x;
-        engine::Text& label = layout::Label(*mixer, std::string(look.name) + "Value", "", {x, 268}, {60, 26}, 15);
+        engine::Text& label = layout::Label(*mixer, std::string(look.name) + "Value", "", {x, 268}, {66, 28}, 18);
+        label.wrap = false;
+        label.bestFit = true;
+        label.minFontSize = 12;
         auto& readout = label.gameObject().AddComponent<SliderReadout>();
         readout.kind = look.kind;
         readout.slider = slider;
