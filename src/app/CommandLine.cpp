@@ -1,6 +1,7 @@
 #include "app/CommandLine.h"
 
 #include <CLI/CLI.hpp>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -70,7 +71,7 @@ CommandLineResult ParseCommandLine(int argc, const char* const* argv) {
     app.add_option("--ad-fill-rate", s.adFillRate, "Chance that an ad request is filled (default 1)")
         ->check(CLI::Range(0.0, 1.0))->group(services)->option_text("0..1");
     app.add_option("--ad-latency", s.adLatency, "Seconds until a requested ad is ready (default 0.25)")
-        ->check(CLI::NonNegativeNumber)->group(services)->option_text("SECONDS");
+        ->check(CLI::Range(0.0, 3600.0))->group(services)->option_text("SECONDS");
     app.add_option("--ad-video-seconds", s.adVideoSeconds, "Length of a rewarded video in seconds (default 5)")
         ->check(CLI::Range(0.0, 3600.0))->group(services)->option_text("SECONDS");
     app.add_option("--rewarded-outcome", rewarded, "How a rewarded video ends (default completed)")
@@ -111,6 +112,10 @@ CommandLineResult ParseCommandLine(int argc, const char* const* argv) {
         if (!o.language)
             return fail("--lang: unknown language '" + lang + "'; one of " + engine::SystemLanguages::NameList());
     }
+    // The range checks let NaN through (every comparison with it is false).
+    if (std::isnan(s.adFillRate)) return fail("--ad-fill-rate: expected a number from 0 to 1");
+    if (std::isnan(s.adLatency)) return fail("--ad-latency: expected seconds from 0 to 3600");
+    if (std::isnan(s.adVideoSeconds)) return fail("--ad-video-seconds: expected seconds from 0 to 3600");
     if (!rewarded.empty()) s.rewardedOutcome = *engine::ServiceSettings::ParseRewardedOutcome(rewarded);
     if (!o.script.empty()) o.headless = true;
     // A scenario run's stderr carries its verdict; its log is in the file.

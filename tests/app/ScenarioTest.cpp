@@ -72,7 +72,8 @@ TEST(CommandLineTest, HelpNamesEveryOption) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     for (const char* option : {"--headless", "--fps", "--size", "--seed", "--frames", "--script", "--data-dir",
                                "--assets", "--version", "--log", "--lang", "--scene", "--audio-out", "--ad-fill-rate",
-                               "--ad-latency", "--rewarded-outcome", "--permission", "--store-link"})
+                               "--ad-latency", "--ad-video-seconds", "--rewarded-outcome", "--permission",
+                               "--store-link"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
     EXPECT_EQ(r.out.find("--test-scene"), std::string::npos) << "a test-only option shows in --help";
 }
@@ -89,6 +90,11 @@ TEST(CommandLineTest, BadArgumentsGiveOneLineAndExitCode2) {
         {"--headless", "--frames", "-1"},
         {"--headless", "--lang", "Klingon"},
         {"--headless", "--ad-fill-rate", "1.5"},
+        {"--headless", "--ad-fill-rate", "nan"},
+        {"--headless", "--ad-latency", "nan"},
+        {"--headless", "--ad-latency", "inf"},
+        {"--headless", "--ad-video-seconds", "-1"},
+        {"--headless", "--ad-video-seconds", "nan"},
         {"--headless", "--rewarded-outcome", "maybe"},
         {"--headless", "--permission", "ask"},
         {"--audio-out", "x.wav"},  // needs headless

@@ -5,6 +5,7 @@
 #include "localization/LocalizationFixture.h"
 #include "platform/ui/RichText.h"
 #include "platform/ui/Text.h"
+#include "recording/RecordingUnit.h"
 
 using DTools::DLocalizeMe;
 using engine::LogCapture;
@@ -116,6 +117,10 @@ TEST_F(LabelTest, TheListToolFillsPlainThenRichLabels) {
     engine.RunFrames(1);
     EXPECT_EQ(plain.text, "Привет");
     EXPECT_EQ(rich.plainText(), "Рок & ролл");
+}
+
+TEST_F(LabelTest, TheShareTextReadsAsWritten) {
+    EXPECT_EQ(RecordingUnit::ShareText().rfind("Rock & Roll <3 #quorvixplay ", 0), 0u) << RecordingUnit::ShareText();
 }
 
 }  // namespace

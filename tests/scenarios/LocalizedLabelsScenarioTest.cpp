@@ -15,7 +15,23 @@ namespace {
 const char* kDecks[] = {"Canvas/DiscLeft", "Canvas/DiscRight"};
 const char* kSliders[] = {"Tempo", "Pitch", "Reverb", "Filter"};
 
-TEST(LocalizedLabels, ThePlayScreenSpeaksTheSystemLanguage) {
+// One run of the play screen per language, shared by the tests: a dump and a screenshot.
+class LocalizedLabels : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        for (const char* lang : {"English", "French", "Russian", "German", "Japanese"})
+            runs_.emplace(lang, scenario::RunScript("frames 2\ndump dump.json\nscreenshot shot.png\n",
+                                                    {"--scene", "2", "--lang", lang}));
+    }
+    static void TearDownTestSuite() { runs_.clear(); }
+    static const scenario::Run& RunIn(const std::string& lang) { return runs_.at(lang); }
+
+private:
+    static std::map<std::string, scenario::Run> runs_;
+};
+std::map<std::string, scenario::Run> LocalizedLabels::runs_;
+
+TEST_F(LocalizedLabels, ThePlayScreenSpeaksTheSystemLanguage) {
     struct Case {
         const char* lang;
         const char* code;
@@ -29,7 +45,7 @@ TEST(LocalizedLabels, ThePlayScreenSpeaksTheSystemLanguage) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lang);
-        const scenario::Run run = scenario::RunScript("frames 2\ndump dump.json\n", {"--scene", "2", "--lang", c.lang});
+        const scenario::Run& run = RunIn(c.lang);
         EXPECT_EQ(scenario::LogCount(run, "Не найден ключ локализации"), 0);
         const json d = run.dump("dump.json");
         const json& manager = Component(d, "Auto_DLocalizationManager", "DLocalizationManager");
@@ -47,26 +63,22 @@ TEST(LocalizedLabels, ThePlayScreenSpeaksTheSystemLanguage) {
     }
 }
 
-TEST(LocalizedLabels, OnlyTheLabelsChangeOnScreenAndFrenchLooksEnglish) {
-    const std::string script = "frames 2\ndump dump.json\nscreenshot shot.png\n";
-    std::map<std::string, scenario::Run> runs;
-    for (const char* lang : {"English", "French", "Russian", "German", "Japanese"})
-        runs.emplace(lang, scenario::RunScript(script, {"--scene", "2", "--lang", lang}));
-    const Picture english = Picture::Load(runs["English"].folder + "/shot.png");
+TEST_F(LocalizedLabels, OnlyTheLabelsChangeOnScreenAndFrenchLooksEnglish) {
+    const Picture english = Picture::Load(RunIn("English").folder + "/shot.png");
     ASSERT_EQ(english.width, 1920);
     ASSERT_EQ(english.height, 1080);
-    EXPECT_EQ(Picture::Load(runs["French"].folder + "/shot.png").rgba, english.rgba);
+    EXPECT_EQ(Picture::Load(RunIn("French").folder + "/shot.png").rgba, english.rgba);
 
     // The labels sit side by side; a text that ran over its neighbour or out of the mixer
     // panel would change pixels outside its own box.
-    const json d = runs["English"].dump("dump.json");
+    const json d = RunIn("English").dump("dump.json");
     std::vector<PixelRect> labels;
     for (const char* deck : kDecks)
         for (const char* slider : kSliders)
             labels.push_back(PixelRect::Of(Object(d, std::string(deck) + "/Mixer/" + slider + "Label")["rect"]));
     for (const char* lang : {"Russian", "German", "Japanese"}) {
         SCOPED_TRACE(lang);
-        const Picture other = Picture::Load(runs[lang].folder + "/shot.png");
+        const Picture other = Picture::Load(RunIn(lang).folder + "/shot.png");
         std::vector<int> changedInLabel(labels.size(), 0);
         int changedElsewhere = 0;
         for (int y = 0; y < english.height; ++y)

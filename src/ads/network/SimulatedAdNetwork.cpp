@@ -212,7 +212,7 @@ void SimulatedAdNetwork::resolveLoads(double t) {
 }
 
 void SimulatedAdNetwork::HideBanner(const AdSlot& slot) {
-    if (bannerSlot_ != &slot && slot.kind != AdSlot::Kind::Banner) return;
+    if (slot.kind != AdSlot::Kind::Banner) return;
     if (banner_) banner_->SetActive(false);
     bannerSlot_ = nullptr;
 }
