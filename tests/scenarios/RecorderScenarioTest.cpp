@@ -28,13 +28,15 @@ struct RecorderRun {
     json dump(const std::string& name = "dump.json") const { return json::parse(ReadFile(folder + "/" + name)); }
 };
 
-RecorderRun runScript(const std::string& script, std::string dataFolder = "", std::vector<std::string> wrapper = {}) {
+RecorderRun runScript(const std::string& script, std::string dataFolder = "", std::vector<std::string> wrapper = {},
+                      std::vector<std::string> extra = {}) {
     RecorderRun run;
     run.folder = MakeTempFolder();
     run.data = dataFolder.empty() ? run.folder + "/data" : dataFolder;
     WriteFile(run.folder + "/script.scn", script);
     ProgramRun program;
     program.args = {"--script", run.folder + "/script.scn", "--data-dir", run.data, "--scene", "2"};
+    for (auto& e : extra) program.args.push_back(e);
     program.wrapper = std::move(wrapper);
     program.workingDirectory = run.folder;
     run.result = RunProgram(program);
@@ -195,6 +197,24 @@ TEST(RecorderScenario, ThirtySecondsEndItByItself) {
     const Audio w = readAudio(run.data + "/effect.wav");
     EXPECT_GE(w.frames, 30 * 48000);
     EXPECT_LT(w.frames, 30 * 48000 + 48000 / 30) << "stopped in the first frame past 30 s";
+}
+
+TEST(RecorderScenario, ADeniedPermissionLeavesEverythingAsItWas) {
+    const RecorderRun run = runScript(
+        "tap Canvas/DiscLeft/PlayStop\n"
+        "frames 1\n"
+        "tap Canvas/RecButton\n"
+        "frames 3\n"
+        "tap Canvas/RecButton\n"
+        "frames 3\n"
+        "dump dump.json\n"
+        "expect Canvas/RecButton active\n"
+        "expect Canvas/ShareButton inactive\n",
+        "", {}, {"--permission", "deny"});
+    const json r = recorder(run.dump());
+    EXPECT_EQ(r["IsRecording"], false);
+    EXPECT_EQ(r["lastToast"], "") << "no message";
+    EXPECT_FALSE(fs::exists(run.data + "/effect.wav"));
 }
 
 // A data folder that fills up: a tiny tmpfs where mounting is allowed, else a file-size limit.

@@ -1,6 +1,7 @@
 #include "scenes/play/RecorderControls.h"
 
 #include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "recording/ConvertProgressView.h"
@@ -15,6 +16,7 @@ namespace playscreen {
 namespace {
 
 constexpr int kBars = 16;
+constexpr int kPopupSortingOrder = 900;  // above the play screen's canvas, below the scene fader
 
 void buildVisualizer(engine::GameObject& canvas) {
     engine::GameObject& root = layout::Element(canvas, "Visualizer", {0, 490}, {600, 80});
@@ -32,10 +34,11 @@ void buildVisualizer(engine::GameObject& canvas) {
     }
 }
 
-// The conversion popup: a backdrop that takes every pointer and a panel that slides in, with
-// a spinner, the progress bar and the percentage.
-PopupAnimation& buildConvertPopup(engine::GameObject& canvas) {
-    engine::GameObject& popup = layout::Stretched(canvas, "ConvertPopup");
+// The conversion popup, on a canvas of its own above the screen's: a backdrop that takes every
+// pointer and a panel that slides in, with a spinner, the progress bar and the percentage.
+PopupAnimation& buildConvertPopup(engine::Scene& scene) {
+    engine::GameObject& popup = layout::Canvas(scene, "ConvertPopup");
+    popup.GetComponent<engine::Canvas>()->sortingOrder = kPopupSortingOrder;
     popup.AddComponent<engine::Image>().sprite = "popup_backdrop";
     popup.AddComponent<PopupBackground>();
     engine::GameObject& panel = layout::Image(popup, "Panel", "popup_panel_small", {0, 0}, {640, 320}, true).gameObject();
@@ -59,7 +62,7 @@ RecordingUnit& BuildRecorderControls(engine::GameObject& canvas) {
     buildVisualizer(canvas);  // before the recorder, which finds it when it wakes
     engine::Button& rec = layout::Button(canvas, "RecButton", "btn_rec_off", {770, 490}, {96, 96});
     engine::Button& share = layout::Button(canvas, "ShareButton", "btn_share", {880, 490}, {96, 96});
-    PopupAnimation& popup = buildConvertPopup(canvas);
+    PopupAnimation& popup = buildConvertPopup(*canvas.scene());
 
     auto& recorder = canvas.AddComponent<RecordingUnit>();
     recorder.recButton = &rec;

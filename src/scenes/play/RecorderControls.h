@@ -1,6 +1,7 @@
 #pragma once
 // The recorder's part of the play screen: the record and share buttons, the visualizer's
-// sixteen bars in the top bar, and the conversion popup.
+// sixteen bars in the top bar (all under the screen canvas), and the conversion popup
+// "ConvertPopup" on a canvas of its own above it.
 
 #include "platform/core/GameObject.h"
 
