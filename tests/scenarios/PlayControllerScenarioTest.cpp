@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,9 @@ using scenario::RunScript;
 namespace {
 
 const std::vector<std::string> kPlay = {"--scene", "2"};
+
+// Builds without the generated loops have genres but no clips to put on the pads.
+bool haveLoops() { return std::filesystem::exists(std::string(QDJ_GENERATED_ASSETS) + "/audio/house_bass.wav"); }
 
 float volumeOf(const json& dump, const std::string& deck) {
     return Component(dump, "Canvas/" + deck, "AudioSource")["volume"].get<float>();
@@ -75,14 +79,18 @@ TEST(PlayController, AGenreChosenInTheCollectionChangesOnlyThatDeck) {
     EXPECT_EQ(Component(right, "GameManager", "GameManager")["collectionRows"], 0);
     EXPECT_EQ(Object(right, "Canvas/CollectionPopup")["activeInHierarchy"], false);
     const json& pad = Component(right, "Canvas/Effects/Pad0", "EffectView");
-    EXPECT_EQ(pad["sources"]["LEFT"]["clip"], "house_bass");
-    EXPECT_EQ(pad["sources"]["RIGHT"]["clip"], "hiphop_bass");
+    if (haveLoops()) {
+        EXPECT_EQ(pad["sources"]["LEFT"]["clip"], "house_bass");
+        EXPECT_EQ(pad["sources"]["RIGHT"]["clip"], "hiphop_bass");
+    }
 
     // Closed by the back key: the controller's close, so the decks are given back too.
     EXPECT_EQ(Component(left, "Canvas/DiscLeft", "DiscPanel")["genre"], "Techno");
     EXPECT_EQ(Component(left, "Canvas/DiscLeft", "DiscPanel")["isInCollection"], false);
     EXPECT_EQ(Component(left, "Canvas/DiscRight", "DiscPanel")["genre"], "Hip-Hop");
-    EXPECT_EQ(Component(left, "Canvas/Effects/Pad0", "EffectView")["sources"]["LEFT"]["clip"], "techno_bass");
+    if (haveLoops()) {
+        EXPECT_EQ(Component(left, "Canvas/Effects/Pad0", "EffectView")["sources"]["LEFT"]["clip"], "techno_bass");
+    }
     EXPECT_EQ(Component(left, "GameManager", "GameManager")["collectionOpen"], false);
 }
 
