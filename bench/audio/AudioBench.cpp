@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -11,6 +12,7 @@
 
 #include "platform/audio/AudioSource.h"
 #include "platform/audio/AudioSystem.h"
+#include "platform/audio/PitchShifter.h"
 
 using namespace engine;
 
@@ -100,10 +102,52 @@ void RenderPlayScreen(benchmark::State& state, bool stagesActive) {
     audio.Stop();
 }
 
+// One group's key shift stepping out of the path and back (as a scratch makes it), again and
+// again: the cost of the block in which it comes back, against an ordinary block.
+void BM_PitchShiftReturn(benchmark::State& state) {
+    PitchShifter shifter;
+    shifter.Prepare(kRate, kBlock);
+    std::vector<float> block(kBlock * 2);
+    unsigned seed = 5;
+    std::vector<double> returns, ordinary;
+    for (auto _ : state) {
+        returns.clear();
+        ordinary.clear();
+        for (int cycle = 0; cycle < 40; ++cycle) {
+            for (int b = 0; b < 80; ++b) {
+                for (float& v : block) {
+                    seed = seed * 1664525u + 1013904223u;
+                    v = (static_cast<float>(seed >> 8) / 16777216.0f - 0.5f) * 0.2f;
+                }
+                const bool out = b >= 40;
+                const auto t0 = std::chrono::steady_clock::now();
+                shifter.Process(block.data(), kBlock, out ? 1.0f : 1.2f);
+                const double dt = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+                if (b < 4)
+                    returns.push_back(dt);
+                else if (b > 20 && b < 40)
+                    ordinary.push_back(dt);
+            }
+        }
+    }
+    // The worst of the first blocks after each return, as the median over the returns (one
+    // core of a busy machine adds outliers of its own).
+    std::vector<double> worst;
+    for (size_t i = 0; i + 4 <= returns.size(); i += 4)
+        worst.push_back(*std::max_element(returns.begin() + static_cast<long>(i), returns.begin() + static_cast<long>(i) + 4));
+    std::sort(worst.begin(), worst.end());
+    std::sort(ordinary.begin(), ordinary.end());
+    const double period = static_cast<double>(kBlock) / kRate;
+    state.counters["return_block_us"] = 1e6 * worst[worst.size() / 2];
+    state.counters["return_block_pct"] = 100.0 * worst[worst.size() / 2] / period;
+    state.counters["ordinary_block_us"] = 1e6 * ordinary[ordinary.size() / 2];
+}
+
 void BM_PlayScreen60sAllStages(benchmark::State& state) { RenderPlayScreen(state, true); }
 void BM_PlayScreen60sNeutral(benchmark::State& state) { RenderPlayScreen(state, false); }
 
 }  // namespace
 
 BENCHMARK(BM_PlayScreen60sAllStages)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_PitchShiftReturn)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_PlayScreen60sNeutral)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();

@@ -1,7 +1,9 @@
 #include "platform/audio/ClipReader.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstring>
 
 #include "platform/audio/SincKernel.h"
 #include "platform/audio/StretchedKernelBank.h"
@@ -40,31 +42,54 @@ inline void widen(const float* weights, int taps, float* wide) {
         for (int ch = 0; ch < Channels; ++ch) wide[j * Channels + ch] = weights[j];
 }
 
-// Sum of the widened weights x frames first .. first + taps - 1, per channel. Eight separate
-// partial sums (taps is a multiple of 8), which the compiler keeps in vector registers.
+// Four floats in one register on every target that has them (the compiler splits them
+// where it has not).
+typedef float Float4 __attribute__((vector_size(16)));
+
+inline Float4 load4(const float* p) {
+    Float4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// The frames first .. first + taps - 1 as one run of samples: the clip's own, or gathered
+// across its ends (wrapping in a loop, silence outside one).
+template <int Channels>
+inline const float* framesFrom(const float* data, int length, long first, int taps, bool loop, float* gathered) {
+    static const float silence[2] = {0, 0};
+    if (first >= 0 && first + taps <= length) return data + first * Channels;
+    for (int j = 0; j < taps; ++j) {
+        const float* frame = frameAt<Channels>(data, length, first + j, loop, silence);
+        for (int ch = 0; ch < Channels; ++ch) gathered[j * Channels + ch] = frame[ch];
+    }
+    return gathered;
+}
+
+// Four lanes of partial sums to the output: left and right alternate in stereo.
+template <int Channels>
+inline void sumLanes(Float4 acc, float* out) {
+    if (Channels == 2) {
+        out[0] = acc[0] + acc[2];
+        out[1] = acc[1] + acc[3];
+    } else {
+        out[0] = (acc[0] + acc[1]) + (acc[2] + acc[3]);
+    }
+}
+
+// Sum of the widened weights x frames first .. first + taps - 1, per channel (taps is a
+// multiple of 8).
 template <int Channels>
 inline void convolve(const float* data, int length, long first, int taps, const float* wide, bool loop,
                      float* out) {
-    static const float silence[2] = {0, 0};
     float gathered[SincKernel::kMaxTaps * Channels];
-    const float* p = data + first * Channels;
-    if (first < 0 || first + taps > length) {
-        for (int j = 0; j < taps; ++j) {
-            const float* frame = frameAt<Channels>(data, length, first + j, loop, silence);
-            for (int ch = 0; ch < Channels; ++ch) gathered[j * Channels + ch] = frame[ch];
-        }
-        p = gathered;
-    }
-    float acc[8] = {};
+    const float* p = framesFrom<Channels>(data, length, first, taps, loop, gathered);
+    Float4 a = {0, 0, 0, 0}, b = {0, 0, 0, 0};
     const int n = taps * Channels;
-    for (int i = 0; i < n; i += 8)
-        for (int k = 0; k < 8; ++k) acc[k] += wide[i + k] * p[i + k];
-    if (Channels == 2) {
-        out[0] = (acc[0] + acc[2]) + (acc[4] + acc[6]);
-        out[1] = (acc[1] + acc[3]) + (acc[5] + acc[7]);
-    } else {
-        out[0] = ((acc[0] + acc[1]) + (acc[2] + acc[3])) + ((acc[4] + acc[5]) + (acc[6] + acc[7]));
+    for (int i = 0; i < n; i += 8) {
+        a += load4(wide + i) * load4(p + i);
+        b += load4(wide + i + 4) * load4(p + i + 4);
     }
+    sumLanes<Channels>(a + b, out);
 }
 
 // Moves a position on by `distance` clip frames, wrapping in a loop. Returns false when a clip
@@ -77,6 +102,127 @@ inline bool coast(double& pos, double distance, double len, bool loop) {
         if (pos < 0.0) pos += len;
         if (pos >= len) pos = 0.0;  // -tiny + len rounds to len
     }
+    return true;
+}
+
+std::atomic<bool> gFastPaths{true};
+
+// A head moving one clip frame per output frame (forwards or backwards) at full level, with
+// nothing fading: the samples come out as they are (a whole-sample position: a scaled add, in
+// runs between the loop's ends) or through one set of weights for the whole block (a fixed
+// fraction). The same samples as the general loop below, which the tests hold it to.
+// The same for weights that lie between two phases of a stretched bank: the dot products with
+// both rows' weights and changes, combined with the fraction between them.
+template <int Channels>
+inline void convolveBetween(const float* data, int length, long first, int taps, const float* weights,
+                            const float* changes, float between, bool loop, float* out) {
+    float gathered[SincKernel::kMaxTaps * Channels];
+    const float* p = framesFrom<Channels>(data, length, first, taps, loop, gathered);
+    Float4 at = {0, 0, 0, 0}, towards = {0, 0, 0, 0};
+    const int n = taps * Channels;
+    for (int i = 0; i < n; i += 4) {
+        const Float4 x = load4(p + i);
+        at += load4(weights + i) * x;
+        towards += load4(changes + i) * x;
+    }
+    sumLanes<Channels>(at + between * towards, out);
+}
+
+// Reads one frame at a steady stretched step from the bank.
+template <int Channels>
+inline void readSteady(const float* data, int length, double pos, const StretchedKernelBank::Bank& bank, bool loop,
+                       float* out) {
+    const long i = static_cast<long>(pos);
+    const float t = static_cast<float>(pos - static_cast<double>(i));
+    int row;
+    float between;
+    StretchedKernelBank::Locate(t, row, between);
+    convolveBetween<Channels>(data, length, i - (bank.taps / 2 - 1), bank.taps, bank.Weights<Channels>(row),
+                              bank.Changes<Channels>(row), between, loop, out);
+}
+
+// A head at a steady step above 1 at full level, with nothing fading: the general loop's
+// reading without its per-frame bookkeeping.
+template <int Channels>
+bool renderSteady(ClipReader& r, bool loop, double step, const StretchedKernelBank::Bank& bank, float gain0,
+                  float gainDelta, float* bus, int frames) {
+    const float* data = r.clip->data();
+    const int length = r.clip->samples();
+    const double len = length;
+    double pos = r.position;
+    for (int f = 0; f < frames; ++f) {
+        const float amp = gain0 + gainDelta * static_cast<float>(f + 1);
+        float out[2];
+        readSteady<Channels>(data, length, pos, bank, loop, out);
+        if (Channels == 1) out[1] = out[0];
+        bus[2 * f] += out[0] * amp;
+        bus[2 * f + 1] += out[1] * amp;
+        if (!coast(pos, step, len, loop)) {
+            r.position = 0;
+            r.active = false;
+            return false;
+        }
+    }
+    r.position = pos;
+    return true;
+}
+
+template <int Channels>
+bool renderUnitStep(ClipReader& r, bool loop, int direction, float gain0, float gainDelta, float* bus, int frames) {
+    const float* data = r.clip->data();
+    const long length = r.clip->samples();
+    double pos = r.position;
+    const long whole = static_cast<long>(pos);
+    const float t = static_cast<float>(pos - static_cast<double>(whole));
+    if (t == 0.0f) {
+        long i = whole;
+        int f = 0;
+        while (f < frames) {
+            // A run up to the clip's end (forwards) or its start (backwards).
+            const long room = direction > 0 ? length - i : i + 1;
+            const int n = static_cast<int>(std::min<long>(frames - f, room));
+            const float* p = data + i * Channels;
+            float* out = bus + 2 * f;
+            for (int k = 0; k < n; ++k) {
+                const float amp = gain0 + gainDelta * static_cast<float>(f + k + 1);
+                const float* frame = p + static_cast<long>(direction) * k * Channels;
+                out[2 * k] += frame[0] * amp;
+                out[2 * k + 1] += frame[Channels - 1] * amp;
+            }
+            f += n;
+            i += static_cast<long>(direction) * n;
+            if (i >= length || i < 0) {
+                if (!loop) {
+                    r.position = 0;
+                    r.active = false;
+                    return false;
+                }
+                i = direction > 0 ? 0 : length - 1;
+            }
+        }
+        r.position = static_cast<double>(i);
+        return true;
+    }
+    float weights[SincKernel::kTaps];
+    float wide[SincKernel::kTaps * Channels];
+    SincKernel::Weights(t, weights);
+    widen<Channels>(weights, SincKernel::kTaps, wide);
+    const double len = static_cast<double>(length);
+    for (int f = 0; f < frames; ++f) {
+        const float amp = gain0 + gainDelta * static_cast<float>(f + 1);
+        float out[2];
+        convolve<Channels>(data, static_cast<int>(length), static_cast<long>(pos) - (SincKernel::kHalfWidth - 1),
+                           SincKernel::kTaps, wide, loop, out);
+        if (Channels == 1) out[1] = out[0];
+        bus[2 * f] += out[0] * amp;
+        bus[2 * f + 1] += out[1] * amp;
+        if (!coast(pos, direction, len, loop)) {
+            r.position = 0;
+            r.active = false;
+            return false;
+        }
+    }
+    r.position = pos;
     return true;
 }
 
@@ -93,12 +239,20 @@ bool renderFrames(ClipReader& r, bool loop, double step0, double step1, float ga
     // The stylus level follows the block's faster end: a direction flip inside a block keeps
     // its level, a head that stays slow for a whole block fades.
     const float motionTarget = motionFor(static_cast<float>(std::max(std::fabs(step0), std::fabs(step1))));
+    if (step0 == step1 && std::fabs(step0) == 1.0 && r.fadeStep == 0.0f && r.motion == 1.0f && motionTarget == 1.0f &&
+        gFastPaths.load(std::memory_order_relaxed))
+        return renderUnitStep<Channels>(r, loop, step0 > 0 ? 1 : -1, gain0, gainDelta, bus, frames);
     float weights[SincKernel::kMaxTaps];
     float wide[SincKernel::kMaxTaps * Channels];
     float weightsFor = -1.0f;  // the fraction the unstretched weights hold
+    const bool unitStep = step0 == step1 && std::fabs(step0) == 1.0;
     // A steady step above 1 reads its stretched weights from the shared bank.
     StretchedKernelBank::Bank steady;
-    if (kernels && step0 == step1 && std::fabs(step0) > 1.0) steady = kernels->For(static_cast<float>(step0));
+    if (kernels && step0 == step1 && std::fabs(step0) > 1.0) {
+        steady = kernels->For(static_cast<float>(step0));
+        if (r.fadeStep == 0.0f && r.motion == 1.0f && motionTarget == 1.0f && gFastPaths.load(std::memory_order_relaxed))
+            return renderSteady<Channels>(r, loop, step0, steady, gain0, gainDelta, bus, frames);
+    }
     double pos = r.position;
     for (int f = 0; f < frames; ++f) {
         const double step = step0 + stepDelta * f;
@@ -126,7 +280,8 @@ bool renderFrames(ClipReader& r, bool loop, double step0, double step1, float ga
                     // A whole-sample position reads the sample itself.
                     const float* p = frameAt<Channels>(data, length, i, loop, silence);
                     for (int ch = 0; ch < Channels; ++ch) out[ch] = p[ch];
-                } else {
+                } else if (unitStep) {
+                    // One fraction for the whole block: its weights once (as the fast path).
                     if (t != weightsFor) {
                         SincKernel::Weights(t, weights);
                         widen<Channels>(weights, SincKernel::kTaps, wide);
@@ -134,15 +289,18 @@ bool renderFrames(ClipReader& r, bool loop, double step0, double step1, float ga
                     }
                     convolve<Channels>(data, length, i - (SincKernel::kHalfWidth - 1), SincKernel::kTaps, wide, loop,
                                        out);
+                } else {
+                    int row;
+                    float between;
+                    StretchedKernelBank::Locate(t, row, between);
+                    const float* phase = SincKernel::PhaseRow(Channels, row);
+                    convolveBetween<Channels>(data, length, i - (SincKernel::kHalfWidth - 1), SincKernel::kTaps, phase,
+                                              phase + Channels * SincKernel::kTaps, between, loop, out);
                 }
             } else if (steady.rows) {
-                StretchedKernelBank::Weights(steady, t, weights);
-                widen<Channels>(weights, steady.taps, wide);
-                weightsFor = -1.0f;
-                convolve<Channels>(data, length, i - (steady.taps / 2 - 1), steady.taps, wide, loop, out);
+                readSteady<Channels>(data, length, pos, steady, loop, out);
             } else {
-                const int taps = SincKernel::StretchedTaps(static_cast<float>(step));
-                SincKernel::StretchedWeights(t, static_cast<float>(step), taps, weights);
+                const int taps = SincKernel::GridWeights(t, static_cast<float>(step), weights);
                 widen<Channels>(weights, taps, wide);
                 weightsFor = -1.0f;
                 convolve<Channels>(data, length, i - (taps / 2 - 1), taps, wide, loop, out);
@@ -162,6 +320,8 @@ bool renderFrames(ClipReader& r, bool loop, double step0, double step1, float ga
 }
 
 }  // namespace
+
+void ClipReader::SetFastPaths(bool enabled) { gFastPaths.store(enabled, std::memory_order_relaxed); }
 
 bool ClipReader::Render(bool loop, double step0, double step1, float gain0, float gain1, float* bus, int frames,
                         StretchedKernelBank* kernels) {

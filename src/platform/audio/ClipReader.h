@@ -36,6 +36,10 @@ struct ClipReader {
     // `kernels` serves heads at a steady step above 1 (nullptr: every frame weighs its taps).
     bool Render(bool loop, double step0, double step1, float gain0, float gain1, float* bus, int frames,
                 StretchedKernelBank* kernels);
+
+    // Tests and benchmarks only: with the fast paths off, every block takes the general loop
+    // (which the fast paths must match sample for sample).
+    static void SetFastPaths(bool enabled);
 };
 
 }  // namespace engine

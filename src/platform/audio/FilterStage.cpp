@@ -38,10 +38,13 @@ void FilterStage::Process(float* io, int frames, float targetHz) {
             filter_.design(kind_, current_, sampleRate_);
         }
         const int end = std::min(frames, start + kSubBlock);
+        // The filter's state in a local for the run: the compiler keeps it in registers (a
+        // member could alias the samples written).
+        Biquad filter = filter_;
         for (int f = start; f < end; ++f) {
             float* frame = io + 2 * f;
-            const float l = filter_.process(frame[0], 0);
-            const float r = filter_.process(frame[1], 1);
+            const float l = filter.process(frame[0], 0);
+            const float r = filter.process(frame[1], 1);
             if (wet_ != wetGoal) wet_ = wetGoal > wet_ ? std::min(wetGoal, wet_ + wetStep) : std::max(wetGoal, wet_ - wetStep);
             if (wet_ == 1.0f) {
                 frame[0] = l;
@@ -51,6 +54,7 @@ void FilterStage::Process(float* io, int frames, float targetHz) {
                 frame[1] += wet_ * (r - frame[1]);
             }
         }
+        filter_ = filter;
     }
     filter_.settle();
 }

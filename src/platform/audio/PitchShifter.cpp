@@ -117,13 +117,16 @@ void PitchShifter::feed(const float* in, int frames) {
         if (got <= 0) break;
         const int room = fifoCapacity_ - fifoCount_;
         const int take = std::min(got, room);  // never more than the reserve: cannot happen in use
+        Biquad first = antiAlias_[0], second = antiAlias_[1];  // in registers for the run
         for (int f = 0; f < take; ++f) {
             float* dst = &fifo_[static_cast<size_t>(fifoCount_ + f) * 2];
             for (int ch = 0; ch < 2; ++ch) {
-                float s = antiAlias_[0].process(receive_[static_cast<size_t>(f) * 2 + ch], ch);
-                dst[ch] = antiAlias_[1].process(s, ch);
+                float s = first.process(receive_[static_cast<size_t>(f) * 2 + ch], ch);
+                dst[ch] = second.process(s, ch);
             }
         }
+        antiAlias_[0] = first;
+        antiAlias_[1] = second;
         fifoCount_ += take;
     }
 }
@@ -136,10 +139,14 @@ void PitchShifter::prime() {
     tempoSet_ = current_;
     fifoCount_ = 0;
     readPos_ = 1;  // one frame of history before the read position, for the interpolator
-    // Replay the remembered dry frames, oldest first.
+    // Replay the remembered dry frames, oldest first. The replay splices with the quick seek:
+    // most of its output is dropped below, and the full search over all of it is what made a
+    // restart the costliest block.
+    stretch_->setSetting(SETTING_USE_QUICKSEEK, 1);
     const int tailFrames = historyFrames_ - historyPos_;
     feed(&history_[static_cast<size_t>(historyPos_) * 2], tailFrames);
     if (historyPos_ > 0) feed(history_.data(), historyPos_);
+    stretch_->setSetting(SETTING_USE_QUICKSEEK, 0);
     // Keep only the newest output, as if the stage had been running all along.
     const int excess = fifoCount_ - 1 - targetLevel_;
     if (excess > 0) readPos_ += excess;
@@ -150,21 +157,36 @@ void PitchShifter::prime() {
 void PitchShifter::alignTo(const float* dry, int frames) {
     // Start reading where the stretched stream best matches the dry signal it is crossfaded
     // with, so that the two do not cancel (a pure tone could otherwise dip to silence).
+    // Every second offset first, then the neighbours of the best: half the work of trying
+    // them all (the restart's largest share after the replay), and a correlation's peak is
+    // never narrower than that.
     const int window = std::min(frames, kAlignWindow);
     const int base = static_cast<int>(readPos_);
-    int best = base;
-    double bestScore = -1e300;
-    for (int r = std::max(1, base - kAlignSearch); r <= base + kAlignSearch; ++r) {
-        if (r + window + 2 >= fifoCount_) break;
+    auto score = [&](int r) {
         double dot = 0, energy = 1e-12;
         const float* w = &fifo_[static_cast<size_t>(r) * 2];
         for (int n = 0; n < 2 * window; ++n) {
             dot += static_cast<double>(w[n]) * dry[n];
             energy += static_cast<double>(w[n]) * w[n];
         }
-        const double score = dot / std::sqrt(energy);
-        if (score > bestScore) {
-            bestScore = score;
+        return dot / std::sqrt(energy);
+    };
+    const int first = std::max(1, base - kAlignSearch);
+    const int last = std::min(base + kAlignSearch, fifoCount_ - window - 3);
+    int best = base;
+    double bestScore = -1e300;
+    for (int r = first; r <= last; r += 2) {
+        const double s = score(r);
+        if (s > bestScore) {
+            bestScore = s;
+            best = r;
+        }
+    }
+    for (int r : {best - 1, best + 1}) {
+        if (r < first || r > last) continue;
+        const double s = score(r);
+        if (s > bestScore) {
+            bestScore = s;
             best = r;
         }
     }

@@ -3,6 +3,7 @@
 // damped combs and four all-passes per channel). Its delay lines are allocated in Prepare; at
 // level 0 it leaves the path and costs nothing.
 
+#include <array>
 #include <vector>
 
 namespace engine {
@@ -30,6 +31,10 @@ private:
     void clear();
     bool stateFinite() const;
 
+    static constexpr int kChunk = 256;
+    std::array<float, kChunk> input_{};
+    std::array<float, kChunk> levels_{};
+    std::array<float, kChunk> out_{};
     Comb combs_[2][8];
     Allpass allpasses_[2][4];
     int sampleRate_ = 48000;

@@ -3,18 +3,20 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <vector>
 
 namespace engine {
 namespace {
 
 constexpr int kW = SincKernel::kHalfWidth;
 constexpr int kL = SincKernel::kPhases;
+constexpr int kN = SincKernel::kTaps;
 // The stretched kernel reads the prototype at any point: a finer table keeps the lerp's error
 // (and so the position error on a ramp) down.
 constexpr int kFine = 4 * kL;
-constexpr int kN = SincKernel::kTaps;
 // Kaiser window shape for about 65 dB of stop-band attenuation.
 constexpr double kBeta = 6.2;
+constexpr int kGrid = (SincKernel::kMaxStretch - 1) * SincKernel::kGridSteps + 1;
 
 double besselI0(double x) {
     double sum = 1, term = 1;
@@ -38,11 +40,54 @@ double prototypeAt(double x) {
     return std::sin(pi * x) / (pi * x) * window;
 }
 
+float stretchOf(float step) { return std::clamp(std::fabs(step), 1.0f, static_cast<float>(SincKernel::kMaxStretch)); }
+
+// h(x) for x = 0 ... kW at kFine points per unit, with a spare zero at the end.
+using Prototype = std::array<float, kW * kFine + 2>;
+
+void stretchedWeights(const Prototype& table, float t, float step, int taps, float* weights) {
+    const float scale = 1.0f / stretchOf(step);
+    const int half = taps / 2;
+    const float limit = static_cast<float>(kW * kFine);
+    float sum = 0;
+    for (int j = 0; j < taps; ++j) {
+        const float x = std::fabs(static_cast<float>(j - (half - 1)) - t) * scale * kFine;
+        float w = 0;
+        if (x < limit) {
+            const int i = static_cast<int>(x);
+            const float f = x - static_cast<float>(i);
+            w = table[static_cast<size_t>(i)] + f * (table[static_cast<size_t>(i) + 1] - table[static_cast<size_t>(i)]);
+        }
+        weights[j] = w;
+        sum += w;
+    }
+    // Normalised to a sum of 1, as the unstretched rows are.
+    const float norm = 1.0f / sum;
+    for (int j = 0; j < taps; ++j) weights[j] *= norm;
+}
+
+// Rows of weights for fractions k / kL (k = 0 ... kL), `taps` each, interpolated at t.
+void lerpRows(const float* rows, int taps, float t, float* weights) {
+    const float scaled = t * kL;
+    const int row = std::min(static_cast<int>(scaled), kL - 1);
+    const float f = scaled - static_cast<float>(row);
+    const float* a = rows + static_cast<size_t>(row) * static_cast<size_t>(taps);
+    const float* b = a + taps;
+    for (int j = 0; j < taps; ++j) weights[j] = a[j] + f * (b[j] - a[j]);
+}
+
 struct Tables {
-    // h(x) for x = 0 ... kW at kFine points per unit, with a spare zero at the end.
-    std::array<float, kW * kFine + 2> prototype{};
+    Prototype prototype{};
     // Unstretched weights, phase-major: row k for t = k / kL (kL + 1 rows).
     std::array<float, (kL + 1) * kN> phases{};
+    // Stretched weights for stretch 1 + g / kGridSteps, phase-major like `phases`, one bank
+    // after the other: gridTaps[g] weights a row, bank g starts at gridStart[g].
+    // Phase rows for the read loop: widened weights, then their changes to the next row.
+    std::array<float, kL * 4 * kN> stereoRows{};
+    std::array<float, kL * 2 * kN> monoRows{};
+    std::vector<float> grid;
+    std::array<int, kGrid> gridTaps{};
+    std::array<size_t, kGrid> gridStart{};
 
     Tables() {
         for (int i = 0; i <= kW * kFine; ++i)
@@ -54,6 +99,31 @@ struct Tables {
             for (int j = 0; j < kN; ++j) sum += row[j] = prototypeAt(j - (kW - 1) - t);
             for (int j = 0; j < kN; ++j) phases[static_cast<size_t>(k * kN + j)] = static_cast<float>(row[j] / sum);
         }
+        for (int k = 0; k < kL; ++k)
+            for (int j = 0; j < kN; ++j) {
+                const float w = phases[static_cast<size_t>(k * kN + j)];
+                const float change = phases[static_cast<size_t>((k + 1) * kN + j)] - w;
+                float* stereo = &stereoRows[static_cast<size_t>(k * 4 * kN)];
+                stereo[2 * j] = stereo[2 * j + 1] = w;
+                stereo[2 * kN + 2 * j] = stereo[2 * kN + 2 * j + 1] = change;
+                float* mono = &monoRows[static_cast<size_t>(k * 2 * kN)];
+                mono[j] = w;
+                mono[kN + j] = change;
+            }
+        size_t size = 0;
+        for (int g = 0; g < kGrid; ++g) {
+            gridTaps[static_cast<size_t>(g)] = SincKernel::StretchedTaps(1.0f + static_cast<float>(g) / SincKernel::kGridSteps);
+            gridStart[static_cast<size_t>(g)] = size;
+            size += static_cast<size_t>(kL + 1) * static_cast<size_t>(gridTaps[static_cast<size_t>(g)]);
+        }
+        grid.assign(size, 0.0f);
+        for (int g = 0; g < kGrid; ++g) {
+            const float stretch = 1.0f + static_cast<float>(g) / SincKernel::kGridSteps;
+            const int taps = gridTaps[static_cast<size_t>(g)];
+            for (int k = 0; k <= kL; ++k)
+                stretchedWeights(prototype, static_cast<float>(k) / kL, stretch, taps,
+                                 &grid[gridStart[static_cast<size_t>(g)] + static_cast<size_t>(k * taps)]);
+        }
     }
 };
 
@@ -62,43 +132,28 @@ const Tables kTables;
 
 }  // namespace
 
-void SincKernel::Weights(float t, float* weights) {
-    const float scaled = t * kL;
-    int row = static_cast<int>(scaled);
-    row = std::min(row, kL - 1);
-    const float f = scaled - static_cast<float>(row);
-    const float* a = &kTables.phases[static_cast<size_t>(row * kN)];
-    const float* b = a + kN;
-    for (int j = 0; j < kN; ++j) weights[j] = a[j] + f * (b[j] - a[j]);
-}
+void SincKernel::Weights(float t, float* weights) { lerpRows(kTables.phases.data(), kN, t, weights); }
 
 int SincKernel::StretchedTaps(float step) {
-    const float stretch = std::clamp(std::fabs(step), 1.0f, static_cast<float>(kMaxStretch));
-    const int half = static_cast<int>(std::ceil(kW * stretch));
+    const int half = static_cast<int>(std::ceil(kW * stretchOf(step)));
     return 2 * ((half + 3) / 4 * 4);  // a multiple of 8 (the extra taps weigh 0)
 }
 
 void SincKernel::StretchedWeights(float t, float step, int taps, float* weights) {
-    const float stretch = std::clamp(std::fabs(step), 1.0f, static_cast<float>(kMaxStretch));
-    const float scale = 1.0f / stretch;
-    const int half = taps / 2;
-    const float* table = kTables.prototype.data();
-    const float limit = static_cast<float>(kW * kFine);
-    float sum = 0;
-    for (int j = 0; j < taps; ++j) {
-        const float x = std::fabs(static_cast<float>(j - (half - 1)) - t) * scale * kFine;
-        float w = 0;
-        if (x < limit) {
-            const int i = static_cast<int>(x);
-            const float f = x - static_cast<float>(i);
-            w = table[i] + f * (table[i + 1] - table[i]);
-        }
-        weights[j] = w;
-        sum += w;
-    }
-    // Normalised to a sum of 1, as the unstretched rows are.
-    const float norm = 1.0f / sum;
-    for (int j = 0; j < taps; ++j) weights[j] *= norm;
+    stretchedWeights(kTables.prototype, t, step, taps, weights);
+}
+
+const float* SincKernel::PhaseRow(int channels, int row) {
+    return channels == 2 ? &kTables.stereoRows[static_cast<size_t>(row * 4 * kN)]
+                         : &kTables.monoRows[static_cast<size_t>(row * 2 * kN)];
+}
+
+int SincKernel::GridWeights(float t, float step, float* weights) {
+    const float above = (stretchOf(step) - 1.0f) * kGridSteps;
+    const int g = std::min(static_cast<int>(std::ceil(above)), kGrid - 1);
+    const int taps = kTables.gridTaps[static_cast<size_t>(g)];
+    lerpRows(&kTables.grid[kTables.gridStart[static_cast<size_t>(g)]], taps, t, weights);
+    return taps;
 }
 
 }  // namespace engine

@@ -6,7 +6,7 @@
 // by the step, so that its cut-off follows the output's Nyquist frequency and what would alias
 // is removed instead.
 //
-// The tables are built once at program start; reading them allocates nothing.
+// The tables (about 1.5 MB) are built once at program start; reading them allocates nothing.
 
 namespace engine {
 
@@ -25,6 +25,18 @@ public:
     // floor(p) - taps / 2 + 1 ... floor(p) + taps / 2. Both counts are multiples of 8.
     static void StretchedWeights(float t, float step, int taps, float* weights);
     static int StretchedTaps(float step);
+
+    // Stretched weights from tables built ahead for stretches on a grid of 1/kGridSteps, the
+    // step rounded up to the next grid point (a cut-off at most 6 % lower than the exact one,
+    // never higher): for heads whose step changes every frame. Returns the tap count.
+    static constexpr int kGridSteps = 16;
+    static int GridWeights(float t, float step, float* weights);
+
+    // The unstretched weights of phase `row` (t = row / kPhases, row < kPhases) laid out for
+    // frames of `channels` samples (each weight repeated per channel), followed by their
+    // changes to the next phase: for reading at a fraction between two phases without
+    // building the weights first.
+    static const float* PhaseRow(int channels, int row);
 };
 
 }  // namespace engine

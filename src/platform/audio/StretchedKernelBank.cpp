@@ -19,23 +19,29 @@ StretchedKernelBank::Bank StretchedKernelBank::For(float step) {
             if (lastUse_[static_cast<size_t>(s)] < lastUse_[static_cast<size_t>(slot)]) slot = s;
         const int taps = SincKernel::StretchedTaps(stretch);
         float* rows = &storage_[static_cast<size_t>(slot) * kSlotSize];
-        for (int k = 0; k <= SincKernel::kPhases; ++k)
-            SincKernel::StretchedWeights(static_cast<float>(k) / SincKernel::kPhases, stretch, taps,
-                                         rows + static_cast<size_t>(k) * kRowLength);
+        float now[SincKernel::kMaxTaps], next[SincKernel::kMaxTaps];
+        SincKernel::StretchedWeights(0.0f, stretch, taps, next);
+        for (int k = 0; k < SincKernel::kPhases; ++k) {
+            std::copy(next, next + taps, now);
+            SincKernel::StretchedWeights(static_cast<float>(k + 1) / SincKernel::kPhases, stretch, taps, next);
+            float* row = rows + static_cast<size_t>(k) * 6 * static_cast<size_t>(taps);
+            float* stereo = row;
+            float* stereoChanges = row + 2 * taps;
+            float* mono = row + 4 * taps;
+            float* monoChanges = row + 5 * taps;
+            for (int j = 0; j < taps; ++j) {
+                const float change = next[j] - now[j];
+                stereo[2 * j] = stereo[2 * j + 1] = now[j];
+                stereoChanges[2 * j] = stereoChanges[2 * j + 1] = change;
+                mono[j] = now[j];
+                monoChanges[j] = change;
+            }
+        }
         stretch_[static_cast<size_t>(slot)] = stretch;
         taps_[static_cast<size_t>(slot)] = taps;
     }
     lastUse_[static_cast<size_t>(slot)] = clock_;
     return {taps_[static_cast<size_t>(slot)], &storage_[static_cast<size_t>(slot) * kSlotSize]};
-}
-
-void StretchedKernelBank::Weights(const Bank& bank, float t, float* weights) {
-    const float scaled = t * SincKernel::kPhases;
-    const int row = std::min(static_cast<int>(scaled), SincKernel::kPhases - 1);
-    const float f = scaled - static_cast<float>(row);
-    const float* a = bank.rows + static_cast<size_t>(row) * kRowLength;
-    const float* b = a + kRowLength;
-    for (int j = 0; j < bank.taps; ++j) weights[j] = a[j] + f * (b[j] - a[j]);
 }
 
 }  // namespace engine

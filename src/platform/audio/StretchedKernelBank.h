@@ -4,6 +4,10 @@
 // of weighing every tap of every frame. A few banks are kept, the least recently used one is
 // rebuilt for a new step. Storage is allocated in the constructor; For() allocates nothing.
 // One thread at a time (the audio thread).
+//
+// Each phase's row is stored ready for the read loop: the weights repeated per channel (for
+// stereo frames, and once more plain for mono), with the difference to the next phase, so that
+// a fraction between two phases is a weighted sum of two dot products.
 
 #include <array>
 #include <cstdint>
@@ -17,20 +21,33 @@ class StretchedKernelBank {
 public:
     struct Bank {
         int taps = 0;
-        // Row k (k = 0 ... SincKernel::kPhases) holds the `taps` weights for fraction k / kPhases.
         const float* rows = nullptr;
+        // Row `row` (0 ... SincKernel::kPhases - 1) for frames of `Channels` samples: the
+        // widened weights of fraction row / kPhases, then their change to the next row.
+        // (Rows are packed: six times `taps` floats each, so a bank stays small in the cache.)
+        template <int Channels>
+        const float* Weights(int row) const {
+            return rows + static_cast<long>(row) * 6 * taps + (Channels == 2 ? 0 : 4 * taps);
+        }
+        template <int Channels>
+        const float* Changes(int row) const {
+            return Weights<Channels>(row) + Channels * taps;
+        }
     };
 
     StretchedKernelBank();
     // The bank for a step above 1 (its magnitude; beyond SincKernel::kMaxStretch as at it).
     Bank For(float step);
-    // The weights for fraction t, 0 <= t < 1, interpolated between the bank's rows.
-    static void Weights(const Bank& bank, float t, float* weights);
+    // The row below fraction t (0 <= t < 1) and how far t lies towards the next one.
+    static void Locate(float t, int& row, float& between) {
+        const float scaled = t * SincKernel::kPhases;
+        row = static_cast<int>(scaled) < SincKernel::kPhases - 1 ? static_cast<int>(scaled) : SincKernel::kPhases - 1;
+        between = scaled - static_cast<float>(row);
+    }
 
 private:
     static constexpr int kSlots = 4;
-    static constexpr int kRowLength = SincKernel::kMaxTaps;
-    static constexpr int kSlotSize = (SincKernel::kPhases + 1) * kRowLength;
+    static constexpr int kSlotSize = SincKernel::kPhases * 6 * SincKernel::kMaxTaps;
 
     std::vector<float> storage_;
     std::array<float, kSlots> stretch_{};
