@@ -1,5 +1,6 @@
 #include "app/TestScenes.h"
 
+#include "app/FaultTestScene.h"
 #include "app/PopupTestScene.h"
 #include "app/ServiceTestScene.h"
 
@@ -229,6 +230,7 @@ const std::map<std::string, Builder>& builders() {
         {"popups", BuildPopupTestScene},
         {"menu-music", buildMenuMusic},
         {"services", BuildServiceTestScene},
+        {"faults", BuildFaultTestScene},
     };
     return table;
 }

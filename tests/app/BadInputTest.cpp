@@ -190,3 +190,18 @@ TEST(LogFile, AFullLogIsRotatedOnceAtStart) {
     EXPECT_LT(fresh.size(), 4096u);
     EXPECT_NE(fresh.find("Quorvix DJ started"), std::string::npos);
 }
+
+TEST(FaultyComponent, IsLoggedWithItsTypeAndPathWhileTheRestOfTheFrameRuns) {
+    const std::string folder = MakeTempFolder();
+    WriteFile(folder + "/faults.scn",
+              "frames 5\n"
+              "expect-log \"error: Exception in StaleHandleUser.Update on 'Faulty/Broken': use of a destroyed object\"\n"
+              "expect-value Faulty/Counter FrameCounter.updates 5\n"
+              "expect-no-log error:\n");
+    ProgramResult r = RunProgram(
+        headless({"--script", "faults.scn", "--test-scene", "faults", "--data-dir", folder + "/data"}, folder));
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.err.find("faults.scn:4: a log line contains 'error:': error: Exception in StaleHandleUser.Update"),
+              std::string::npos)
+        << r.err;
+}

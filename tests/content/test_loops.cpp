@@ -224,8 +224,9 @@ TEST_P(GenreSound, DeckLoopHasPresenceOnASmallSpeaker)
     EXPECT_GE(loopcheck::loudnessThroughPhoneSpeaker(set.melody) - loopcheck::loudness(set.melody), -3.0);
 }
 
-// Spoken and sung chops are in key and sound like a voice: no partial takes most of the
-// energy (a whistle puts nine tenths in one), and there is breath and sibilance above 5 kHz.
+// Spoken and sung chops are in key and sound like a voice: no partial takes three quarters of the
+// energy (a whistle puts nine tenths in one; a voice singing high puts half to two thirds in
+// the harmonic on its strongest formant), and there is breath and sibilance above 5 kHz.
 TEST_P(GenreSound, VoicesSingAndSpeakInKey)
 {
     const GenreSet set = load();
@@ -236,7 +237,7 @@ TEST_P(GenreSound, VoicesSingAndSpeakInKey)
         const std::vector<loopcheck::Pitch> track = loopcheck::pitchTrack(mono, 50.0, 1100.0);
         ASSERT_GT(track.size(), 30u) << "hardly a voiced frame";
         EXPECT_GE(loopcheck::shareOnScale(track, set.facts.tonic, set.facts.scale, 30.0), 0.8);
-        EXPECT_LT(loopcheck::strongestHarmonicShare(mono, track), 0.8);
+        EXPECT_LT(loopcheck::strongestHarmonicShare(mono, track), 0.75);
         EXPECT_GE(loopcheck::energyShareAbove(mono, 5000.0), 0.01);
     }
 }

@@ -1,11 +1,13 @@
 #!/bin/sh
 # Installs the build into a temporary prefix and runs the installed program from another folder:
-#   install_test.sh BUILD_DIR CMAKE
+#   install_test.sh BUILD_DIR CMAKE GENERATED_AUDIO(ON|OFF)
 # It must find its assets from bin/ alone, write nothing beside itself, and the desktop files must
-# pass their validators (when those are installed).
+# pass their validators (when those are installed). A build without generated audio installs no
+# loops: missing clips are then expected, every other missing file is still a failure.
 set -u
 build=$1
 cmake=$2
+audio=$3
 work=$(mktemp -d "${TMPDIR:-/tmp}/qdj-install-XXXXXX") || exit 1
 trap 'rm -rf "$work"' EXIT
 prefix=$work/prefix
@@ -56,7 +58,10 @@ grep -q "assets $prefix/share/quorvix-dj" "$log" || {
     cat "$log"
     fail "the installed program did not use the installed assets"
 }
-if grep -E "error: .*(not found|no catalogue|cannot)" "$log"; then
+missing=$(grep -E "error: .*(not found|no catalogue|cannot)" "$log")
+[ "$audio" = "ON" ] || missing=$(printf '%s\n' "$missing" | grep -v -i "clip" || true)
+if [ -n "$missing" ]; then
+    printf '%s\n' "$missing"
     fail "the installed program misses files"
 fi
 [ -z "$(ls -A "$work/elsewhere")" ] || fail "the program wrote into its working folder"

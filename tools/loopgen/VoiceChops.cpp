@@ -157,7 +157,12 @@ void VoiceChops::singNote(const Syllable& s, const NoteEvent& note, double vibra
     const double sustainA = static_cast<double>(s.marks[s.marks.size() * 35 / 100]) - first;
     const double sustainB = static_cast<double>(s.marks[s.marks.size() * 75 / 100]) - first;
     const double swing = std::max(1.0, sustainB - sustainA);
-    std::vector<double> window(static_cast<std::size_t>(2 * p));
+    // Grains span two periods of the source, or of the note when it is higher: a grain longer
+    // than the note's period keeps the source's own harmonics, and a note far above the
+    // source would then take most of its energy in the one harmonic nearest a formant (a
+    // whistle). The shorter grain keeps the formants' shape instead.
+    const long h = std::max(16L, std::min(p, static_cast<long>(SAMPLE_RATE / midiToHz(note.pitch))));
+    std::vector<double> window(static_cast<std::size_t>(2 * h));
     for (std::size_t i = 0; i < window.size(); ++i)
         window[i] = 0.5 - 0.5 * std::cos(2.0 * PI * static_cast<double>(i) / static_cast<double>(window.size()));
 
@@ -178,14 +183,14 @@ void VoiceChops::singNote(const Syllable& s, const NoteEvent& note, double vibra
         const long centre = note.start + static_cast<long>(t);
         const double envelope = (t < 0.01 * sr ? t / (0.01 * sr) : 1.0) *
             (t > static_cast<double>(note.length) ? std::max(0.0, 1.0 - (t - static_cast<double>(note.length)) / static_cast<double>(release)) : 1.0);
-        const float gain = static_cast<float>(envelope * note.velocity * q / static_cast<double>(p));
-        for (long i = -p; i < p; ++i) {
+        const float gain = static_cast<float>(envelope * note.velocity * q / static_cast<double>(h));
+        for (long i = -h; i < h; ++i) {
             const long src = mark + i;
             const long dst = centre + i;
             if (src < 0 || src >= static_cast<long>(s.samples.size()) || dst < 0 || dst >= static_cast<long>(out.size()))
                 continue;
             out[static_cast<std::size_t>(dst)] += s.samples[static_cast<std::size_t>(src)] *
-                static_cast<float>(window[static_cast<std::size_t>(i + p)]) * gain;
+                static_cast<float>(window[static_cast<std::size_t>(i + h)]) * gain;
         }
         t += q;
     }

@@ -32,10 +32,12 @@ int main(int argc, char** argv)
 
     try {
         std::filesystem::create_directories(outDir);
-        loopgen::GmSynth gm(soundfont);
         loopgen::SpeechSynth speech;
         for (const std::string& file : files) {
             const auto started = std::chrono::steady_clock::now();
+            // A fresh synth per genre: it keeps state (ringing voices, effect buffers) that
+            // would make a genre's loops depend on the genres rendered before it.
+            loopgen::GmSynth gm(soundfont);
             const loopgen::Genre genre(loopgen::PatternFile::load(file));
             if (genre.id() != std::filesystem::path(file).stem().string())
                 throw std::runtime_error(file + ": the genre id must match the file name");

@@ -1,6 +1,10 @@
 #pragma once
 // A node of a scene: a name, an active flag, children and components. A scene owns its root
 // objects; an object owns its children and its components.
+//
+// Hooks may add, destroy or move objects and components while the engine walks them (waking,
+// activation, deactivation, destruction): each walk goes over handles taken before its first
+// hook runs (HandlesOf), so what is destroyed meanwhile is skipped and nothing is missed.
 
 #include <memory>
 #include <string>
