@@ -53,8 +53,8 @@ void GenreCollectionItem::play(const engine::Ref<AudioComponent>& sound) {
     if (sound) sound->Execute();
 }
 
-std::vector<GenreCollectionItem*> GenreCollectionItem::rows() const {
-    if (!allItems) return {const_cast<GenreCollectionItem*>(this)};
+std::vector<GenreCollectionItem*> GenreCollectionItem::rows() {
+    if (!allItems) return {this};
     return allItems();
 }
 

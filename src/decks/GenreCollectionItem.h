@@ -62,7 +62,8 @@ private:
     void OnClickSelect();
     void OnClickPlay();
     static void play(const engine::Ref<AudioComponent>& sound);
-    std::vector<GenreCollectionItem*> rows() const;
+    // allItems(), or just this row when the collection gave none.
+    std::vector<GenreCollectionItem*> rows();
 
     bool isPlaying_ = false;
     const GameSoundsInfo::Genre* genre_ = nullptr;

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "audio/InterfaceSoundNames.h"
+#include "localization/DLocalizeMe.h"
 #include "platform/audio/AudioClipLibrary.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
@@ -43,9 +44,18 @@ AudioSettingsButton& AudioSwitch(engine::GameObject& parent, const std::string& 
     const bool music = type == AudioComponent::AudioType::Music;
     engine::Button& button = Button(parent, name, music ? "music_on" : "sound_on", pos, size);
     engine::GameObject& go = button.gameObject();
-    const engine::Vector2 labelPos{0, -size.y / 2 - 12};
-    engine::Text& on = Label(go, "LabelOn", music ? "Music on" : "Sound on", labelPos, {120, 22}, 14);
-    engine::Text& off = Label(go, "LabelOff", music ? "Music off" : "Sound off", labelPos, {120, 22}, 14);
+    const engine::Vector2 labelPos{0, -size.y / 2 - 14};
+    // The state in words, in the shown language ("Sound on" until the text source answers).
+    engine::Text& on = Label(go, "LabelOn", music ? "Music on" : "Sound on", labelPos, {size.x + 4, 26}, 17);
+    engine::Text& off = Label(go, "LabelOff", music ? "Music off" : "Sound off", labelPos, {size.x + 4, 26}, 17);
+    for (engine::Text* label : {&on, &off}) {
+        label->wrap = false;
+        label->bestFit = true;
+        label->minFontSize = 11;
+    }
+    const std::string kind = music ? "music" : "sound";
+    on.gameObject().AddComponent<DTools::DLocalizeMe>().code = kind + "_on";
+    off.gameObject().AddComponent<DTools::DLocalizeMe>().code = kind + "_off";
 
     auto& view = go.AddComponent<AudioSettingsButton>();
     view.audioType = type;

@@ -93,16 +93,10 @@ void BuildStartScene(engine::Scene& scene) {
     engine::Button& privacy = textButton(canvas, "PrivacyButton", "button_wide_alt", {270, -220}, "button_privacy", 34);
     privacy.onClick.Add(manager, [&manager] { manager.PrivacyPolicy(); });
 
-    for (auto [name, type, kind] : {std::tuple{"SoundButton", AudioComponent::AudioType::Sound, "sound"},
-                                    {"MusicButton", AudioComponent::AudioType::Music, "music"}}) {
-        AudioSettingsButton& audioSwitch =
-            layout::AudioSwitch(canvas, name, type, {type == AudioComponent::AudioType::Sound ? 770.0f : 880.0f, 450},
-                                {100, 100});
-        // The switch's state labels in the shown language.
-        for (auto [label, key] : {std::pair{audioSwitch.labelOn, std::string(kind) + "_on"},
-                                  {audioSwitch.labelOff, std::string(kind) + "_off"}})
-            if (label && !label->GetComponent<DTools::DLocalizeMe>())
-                label->AddComponent<DTools::DLocalizeMe>().code = key;
+    for (auto [name, type] : {std::pair{"SoundButton", AudioComponent::AudioType::Sound},
+                              {"MusicButton", AudioComponent::AudioType::Music}}) {
+        layout::AudioSwitch(canvas, name, type, {type == AudioComponent::AudioType::Sound ? 770.0f : 880.0f, 450},
+                            {100, 100});
     }
     layout::AddClickSounds(canvas);
 

@@ -76,6 +76,10 @@ TEST_F(LocalizedLabels, OnlyTheLabelsChangeOnScreenAndFrenchLooksEnglish) {
     for (const char* deck : kDecks)
         for (const char* slider : kSliders)
             labels.push_back(PixelRect::Of(Object(d, std::string(deck) + "/Mixer/" + slider + "Label")["rect"]));
+    // The mute switches' state words change with the language too.
+    std::vector<PixelRect> switchLabels;
+    for (const char* button : {"Canvas/SoundButton/LabelOn", "Canvas/MusicButton/LabelOn"})
+        switchLabels.push_back(PixelRect::Of(Object(d, button)["rect"]));
     for (const char* lang : {"Russian", "German", "Japanese"}) {
         SCOPED_TRACE(lang);
         const Picture other = Picture::Load(RunIn(lang).folder + "/shot.png");
@@ -92,6 +96,7 @@ TEST_F(LocalizedLabels, OnlyTheLabelsChangeOnScreenAndFrenchLooksEnglish) {
                         ++changedInLabel[i];
                         inLabel = true;
                     }
+                for (const PixelRect& r : switchLabels) inLabel = inLabel || r.Contains(x, y);
                 if (!inLabel) ++changedElsewhere;
             }
         EXPECT_EQ(changedElsewhere, 0);

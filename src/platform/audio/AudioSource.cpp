@@ -32,7 +32,7 @@ void AudioSource::Describe(nlohmann::json& out) const {
 
 bool AudioSource::acknowledged() const {
     if (voice_ < 0) return false;
-    return AudioSystem::Instance().control(voice_).acknowledged.load(std::memory_order_acquire) >= lastCommand_;
+    return AudioSystem::Instance().readback(voice_).acknowledged >= lastCommand_;
 }
 
 void AudioSource::setClip(AudioClipPtr clip) {
@@ -67,13 +67,13 @@ void AudioSource::PlayOneShot(const AudioClipPtr& clip, float volumeScale) {
 
 bool AudioSource::isPlaying() const {
     if (!acknowledged()) return expectPlaying_;
-    return AudioSystem::Instance().control(voice_).playing.load(std::memory_order_relaxed);
+    return AudioSystem::Instance().readback(voice_).playing;
 }
 
 float AudioSource::time() const {
     if (!clip_) return 0;
     if (!acknowledged()) return static_cast<float>(expectTime_);
-    return static_cast<float>(AudioSystem::Instance().control(voice_).time.load(std::memory_order_relaxed));
+    return static_cast<float>(AudioSystem::Instance().readback(voice_).time);
 }
 
 void AudioSource::setTime(float seconds) {

@@ -5,7 +5,11 @@
 //   pitch   playback rate, -3 ... 3: 0 holds the position (the source stays playing),
 //           negative values play backwards (wrapping at the loop's start). A change is ramped
 //           across the next block. The rate is multiplied by the output group's "Tempo".
-//   time    seconds into the clip; setting it while playing jumps there (crossfaded).
+//   time    seconds into the clip; setting it while playing jumps there (crossfaded). What is
+//           read back (time, playing) is the state after one rendered block, the same block for
+//           every source within a frame; a time given to a playing source lands where that
+//           time has moved on to by the block the jump takes effect in, so a time read from
+//           one source and given to another keeps the two in step.
 //   volume  0 ... 1 (clamped).
 // Assigning a different clip stops the source. Stop rewinds to 0 and cuts the one-shots
 // (with a short fade). Play restarts a playing source from the beginning and starts a stopped

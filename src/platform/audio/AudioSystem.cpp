@@ -59,6 +59,7 @@ AudioSystem::AudioSystem()
     : controls_(new VoiceControl[kMaxVoices]),
       commands_(kCommandCapacity),
       returns_(kCommandCapacity + 2 * (kMaxVoices + kMaxOneShots)),
+      readback_(new VoiceReadback[kMaxVoices]),
       voices_(kMaxVoices) {
     for (int i = kMaxVoices - 1; i >= 0; --i) freeVoices_.push_back(i);
     mixerStore_.reserve(kMaxMixers);
@@ -137,6 +138,30 @@ void AudioSystem::Update(double unscaledDeltaTime) {
     drainReturns();
     if (device_ && !device_->concurrent()) device_->Advance(unscaledDeltaTime);
     drainReturns();
+    takeReadback();
+}
+
+void AudioSystem::takeReadback() {
+    // A sequence lock: the audio thread's store of the times takes a microsecond or so, so a
+    // few tries find a consistent set; the last try is taken as it is (never waits for a block).
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        const uint64_t before = publishSeq_.load(std::memory_order_acquire);
+        if (before & 1) continue;
+        for (int i = 0; i < kMaxVoices; ++i) {
+            const VoiceControl& c = controls_[static_cast<size_t>(i)];
+            VoiceReadback& r = readback_[static_cast<size_t>(i)];
+            r.time = c.time.load(std::memory_order_relaxed);
+            r.playing = c.playing.load(std::memory_order_relaxed);
+            r.acknowledged = c.acknowledged.load(std::memory_order_relaxed);
+        }
+        const int64_t frames = publishedFrames_.load(std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (publishSeq_.load(std::memory_order_relaxed) == before) {
+            readbackFrames_ = frames;
+            return;
+        }
+    }
+    readbackFrames_ = publishedFrames_.load(std::memory_order_relaxed);
 }
 
 void AudioSystem::AdvanceHeadless(double seconds) { Update(seconds); }
@@ -266,7 +291,7 @@ uint32_t AudioSystem::StopVoice(int voice) {
 }
 
 uint32_t AudioSystem::SetTime(int voice, double seconds) {
-    return send({.type = Command::Type::SetTime, .voice = voice, .value = seconds});
+    return send({.type = Command::Type::SetTime, .voice = voice, .value = seconds, .stamp = readbackFrames_});
 }
 
 uint32_t AudioSystem::PlayOneShot(int voice, const AudioClipPtr& clip, float volumeScale) {
@@ -373,7 +398,26 @@ void AudioSystem::apply(const Command& command) {
                 if (o.active && o.owner == command.voice) o.reader.StartFadeOut();
             break;
         case Command::Type::SetTime: {
-            const double position = clipFrames(command.value);
+            double position = clipFrames(command.value);
+            if (v.main.active && v.clip) {
+                // Blocks rendered since the asked time was read: move on by as much as the
+                // voice itself plays in that span (none headless, where nothing renders
+                // between a frame's reads and its commands).
+                const int64_t elapsed = framesRendered_.load(std::memory_order_relaxed) - command.stamp;
+                if (elapsed > 0 && elapsed < config_.sampleRate) {
+                    const AudioMixer* group = v.mixer >= 0 ? mixers_[static_cast<size_t>(v.mixer)] : nullptr;
+                    const double rate = static_cast<double>(controls_[static_cast<size_t>(command.voice)].rate.load(
+                                            std::memory_order_relaxed)) *
+                                        (group ? group->tempoEnd() : 1.0f);
+                    const double length = v.clip->samples();
+                    position += static_cast<double>(elapsed) * rate;
+                    if (controls_[static_cast<size_t>(command.voice)].loop.load(std::memory_order_relaxed)) {
+                        position = std::fmod(position, length);
+                        if (position < 0) position += length;
+                    }
+                    position = std::clamp(position, 0.0, std::nextafter(length, 0.0));
+                }
+            }
             if (v.main.active) {
                 const ClipReader current = v.main;
                 moveMainToTail(false);
@@ -490,14 +534,18 @@ void AudioSystem::renderOneShots(int frames) {
 }
 
 void AudioSystem::Render(float* out, int frames) {
-    RenderScope scope;
-    const int block = config_.blockSize;
-    while (frames > 0) {
-        const int n = std::min(frames, block);
-        renderBlock(out, n);
-        out += static_cast<long>(n) * 2;
-        frames -= n;
+    {
+        RenderScope scope;
+        const int block = config_.blockSize;
+        while (frames > 0) {
+            const int n = std::min(frames, block);
+            renderBlock(out, n);
+            out += static_cast<long>(n) * 2;
+            frames -= n;
+        }
     }
+    // Rendering on the main thread (headless, tests): what it rendered reads back at once.
+    if (!concurrent_) takeReadback();
 }
 
 void AudioSystem::renderBlock(float* out, int frames) {
@@ -552,6 +600,10 @@ void AudioSystem::renderBlock(float* out, int frames) {
         if (AudioFilterTap* tap = taps.taps[static_cast<size_t>(t)]; tap->AfterLimiter())
             tap->OnAudioFilterRead(out, static_cast<int>(samples), 2);
 
+    const int64_t rendered = framesRendered_.load(std::memory_order_relaxed) + frames;
+    publishSeq_.fetch_add(1, std::memory_order_relaxed);  // odd: the times are being stored
+    std::atomic_thread_fence(std::memory_order_release);
+    publishedFrames_.store(rendered, std::memory_order_relaxed);
     for (int i = 0; i < kMaxVoices; ++i) {
         const Voice& v = voices_[static_cast<size_t>(i)];
         if (!v.allocated) continue;
@@ -560,6 +612,7 @@ void AudioSystem::renderBlock(float* out, int frames) {
         c.playing.store(v.main.active || v.oneShots > 0, std::memory_order_relaxed);
         c.acknowledged.store(v.seq, std::memory_order_release);
     }
+    publishSeq_.fetch_add(1, std::memory_order_release);
     framesRendered_.fetch_add(frames, std::memory_order_relaxed);
     renderEpoch_.fetch_add(1);
 }

@@ -90,6 +90,15 @@ public:
         std::atomic<bool> playing{false};
         std::atomic<uint32_t> acknowledged{0};
     };
+    // What the main thread reads back about a voice: its state after one rendered block. Taken
+    // for every voice together once a frame (Update), so all reads of a frame agree with each
+    // other and with the stamp that time jumps carry.
+    struct VoiceReadback {
+        double time = 0;
+        bool playing = false;
+        uint32_t acknowledged = 0;
+    };
+    const VoiceReadback& readback(int voice) const { return readback_[static_cast<size_t>(voice)]; }
     // A free voice slot (-1 when none) and the command that resets it.
     int AcquireVoice(uint32_t* resetCommand);
     void ReleaseVoice(int voice);
@@ -116,6 +125,10 @@ private:
         const AudioClip* clip = nullptr;
         double value = 0;
         int index = 0;
+        // SetTime: the output frame at which the read-back times were valid. A playing voice
+        // jumps to where the asked time has moved on by since, so that a time taken from one
+        // source and given to another keeps them in step however many blocks went by meanwhile.
+        int64_t stamp = 0;
     };
     struct Voice {
         bool allocated = false;
@@ -147,6 +160,7 @@ private:
     void prepare();  // (re)sizes every buffer for the config; nothing renders meanwhile
     void drainReturns();
     void publishTaps(const TapList& list);
+    void takeReadback();
 
     // Audio thread.
     void renderBlock(float* out, int frames);
@@ -180,6 +194,13 @@ private:
     std::atomic<int> activeTaps_{0};
     std::atomic<uint64_t> renderEpoch_{0};  // odd while a block renders
     std::atomic<int64_t> framesRendered_{0};
+    // Odd while the audio thread stores the voices' times (a sequence lock for the readback).
+    std::atomic<uint64_t> publishSeq_{0};
+    std::atomic<int64_t> publishedFrames_{0};
+
+    // Main thread: the readback of the last frame and its output frame.
+    std::unique_ptr<VoiceReadback[]> readback_;
+    int64_t readbackFrames_ = 0;
 
     // Audio thread.
     std::vector<Voice> voices_;

@@ -141,19 +141,17 @@ inline void readSteady(const float* data, int length, double pos, const Stretche
                               bank.Changes<Channels>(row), between, loop, out);
 }
 
-// A head at a steady step above 1 at full level, with nothing fading: the general loop's
-// reading without its per-frame bookkeeping.
-template <int Channels>
-bool renderSteady(ClipReader& r, bool loop, double step, const StretchedKernelBank::Bank& bank, float gain0,
-                  float gainDelta, float* bus, int frames) {
-    const float* data = r.clip->data();
-    const int length = r.clip->samples();
-    const double len = length;
+// A head at a steady step with nothing fading: `read(pos, out)` gives the frame at a position;
+// added at the block's gain ramp, the position moved on by the step each frame.
+template <int Channels, class Read>
+bool addSteady(ClipReader& r, bool loop, double step, float gain0, float gainDelta, float* bus, int frames,
+               Read read) {
+    const double len = r.clip->samples();
     double pos = r.position;
     for (int f = 0; f < frames; ++f) {
         const float amp = gain0 + gainDelta * static_cast<float>(f + 1);
         float out[2];
-        readSteady<Channels>(data, length, pos, bank, loop, out);
+        read(pos, out);
         if (Channels == 1) out[1] = out[0];
         bus[2 * f] += out[0] * amp;
         bus[2 * f + 1] += out[1] * amp;
@@ -167,11 +165,23 @@ bool renderSteady(ClipReader& r, bool loop, double step, const StretchedKernelBa
     return true;
 }
 
+// A head at a steady step above 1 at full level: the general loop's reading without its
+// per-frame bookkeeping.
+template <int Channels>
+bool renderSteady(ClipReader& r, bool loop, double step, const StretchedKernelBank::Bank& bank, float gain0,
+                  float gainDelta, float* bus, int frames) {
+    const float* data = r.clip->data();
+    const int length = r.clip->samples();
+    return addSteady<Channels>(r, loop, step, gain0, gainDelta, bus, frames, [&](double pos, float* out) {
+        readSteady<Channels>(data, length, pos, bank, loop, out);
+    });
+}
+
 template <int Channels>
 bool renderUnitStep(ClipReader& r, bool loop, int direction, float gain0, float gainDelta, float* bus, int frames) {
     const float* data = r.clip->data();
     const long length = r.clip->samples();
-    double pos = r.position;
+    const double pos = r.position;
     const long whole = static_cast<long>(pos);
     const float t = static_cast<float>(pos - static_cast<double>(whole));
     if (t == 0.0f) {
@@ -207,23 +217,10 @@ bool renderUnitStep(ClipReader& r, bool loop, int direction, float gain0, float 
     float wide[SincKernel::kTaps * Channels];
     SincKernel::Weights(t, weights);
     widen<Channels>(weights, SincKernel::kTaps, wide);
-    const double len = static_cast<double>(length);
-    for (int f = 0; f < frames; ++f) {
-        const float amp = gain0 + gainDelta * static_cast<float>(f + 1);
-        float out[2];
-        convolve<Channels>(data, static_cast<int>(length), static_cast<long>(pos) - (SincKernel::kHalfWidth - 1),
+    return addSteady<Channels>(r, loop, direction, gain0, gainDelta, bus, frames, [&](double at, float* out) {
+        convolve<Channels>(data, static_cast<int>(length), static_cast<long>(at) - (SincKernel::kHalfWidth - 1),
                            SincKernel::kTaps, wide, loop, out);
-        if (Channels == 1) out[1] = out[0];
-        bus[2 * f] += out[0] * amp;
-        bus[2 * f + 1] += out[1] * amp;
-        if (!coast(pos, direction, len, loop)) {
-            r.position = 0;
-            r.active = false;
-            return false;
-        }
-    }
-    r.position = pos;
-    return true;
+    });
 }
 
 template <int Channels>

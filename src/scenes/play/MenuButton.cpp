@@ -5,7 +5,7 @@
 #include "ui/PlayScreenManager.h"
 
 void BuildMenuButton(engine::GameObject& canvas) {
-    engine::Button& button = layout::Button(canvas, "MenuButton", "btn_menu", {-880, 490}, {100, 100});
+    engine::Button& button = layout::Button(canvas, "MenuButton", "btn_menu", {-898, 490}, {100, 100});
     auto& manager = button.gameObject().AddComponent<PlayScreenManager>();
     manager.escapeReaction = EscapeBehaviour::EscapeReaction::Custom;  // back goes to the menu too
     manager.escapeCustomEvent.Add(manager, [&manager] { manager.BackToMenu(); });

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
 #include <sndfile.h>
 
 #include <cstdlib>
@@ -99,7 +102,7 @@ TEST_F(GraphTest, TapsSeeEveryBlockOnceInRegistrationOrder) {
 }
 
 TEST_F(GraphTest, HeadlessCaptureHoldsExactlyWhatTheTapsSaw) {
-    const std::filesystem::path wav = std::filesystem::temp_directory_path() / "qdj_audio_capture.wav";
+    const std::filesystem::path wav = std::filesystem::temp_directory_path() / ("qdj_audio_capture_" + std::to_string(getpid()) + ".wav");
     AudioConfig config;
     config.device = AudioDeviceKind::Headless;
     config.wavPath = wav.string();
@@ -151,7 +154,7 @@ TEST_F(GraphTest, PauseFreezesSourcesAndSilencesTheOutput) {
 
 TEST_F(GraphTest, ALimiterKeepsALoudMixInsideFullScale) {
     StartAudio();
-    const std::filesystem::path wav = std::filesystem::temp_directory_path() / "qdj_audio_loud.wav";
+    const std::filesystem::path wav = std::filesystem::temp_directory_path() / ("qdj_audio_loud_" + std::to_string(getpid()) + ".wav");
     AudioConfig config;
     config.device = AudioDeviceKind::Headless;
     config.wavPath = wav.string();

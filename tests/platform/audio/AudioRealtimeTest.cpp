@@ -227,4 +227,37 @@ TEST(AudioRealtime, CommandsOfOneFrameReachTheDeviceThreadTogether) {
     EXPECT_EQ(a, b);
 }
 
+// A time read from a playing source and given to another in the same frame puts the second in
+// step with the first, although the device's thread renders on while the frame runs.
+TEST(AudioRealtime, ATimeTakenFromOneSourceKeepsAnotherInStep) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    AudioConfig config;
+    config.device = AudioDeviceKind::Sdl;
+    config.blockSize = 256;
+    if (!AudioSystem::Instance().Start(config)) GTEST_SKIP() << "no SDL dummy audio driver";
+    const AudioClipPtr clip = audiotest::SineClip(220.0, 4.0, 0.1f);
+    AudioSource deck, pad;
+    for (AudioSource* s : {&deck, &pad}) {
+        s->setClip(clip);
+        s->setLoop(true);
+    }
+    deck.Play();
+    AudioSystem::Instance().Update(0.004);
+    std::this_thread::sleep_for(std::chrono::milliseconds(80));
+    AudioSystem::Instance().Update(0.004);
+    const float taken = deck.time();
+    EXPECT_GT(taken, 0.0f);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));  // blocks go by within the frame
+    pad.Play();
+    pad.setTime(taken);
+    AudioSystem::Instance().Update(0.004);
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    AudioSystem::Instance().Update(0.004);
+    const float d = deck.time(), p = pad.time();
+    AudioSystem::Instance().Stop();
+    unsetenv("SDL_AUDIODRIVER");
+    EXPECT_GT(d, taken);
+    EXPECT_NEAR(p, d, 1e-5) << "the pad lags the deck by " << (d - p) * 48000 << " frames";
+}
+
 }  // namespace
