@@ -23,6 +23,9 @@
 
 namespace {
 engine::Ref<RecordingUnit> g_instance;
+// Conversions not yet reported, of any recorder (main thread). A recorder of a screen that was
+// left may still be converting effect.wav: a new recording must not truncate it meanwhile.
+int g_conversionsUnderWay = 0;
 
 double now() { return engine::Engine::Current().clock().unscaledTime(); }
 }  // namespace
@@ -121,7 +124,7 @@ void RecordingUnit::OnRecordButtonClick() {
 }
 
 void RecordingUnit::StartRecording() {
-    if (IsRecording() || isSaving_ || starting_) return;
+    if (IsRecording() || isSaving_ || starting_ || g_conversionsUnderWay > 0) return;
     starting_ = true;
     setSoundsMuted(true);
     setShareVisible(false);
@@ -163,12 +166,15 @@ void RecordingUnit::StopRecording() {
     const std::string wav = WavPath(), mp3 = Mp3Path();
     auto progress = progress_;
     progress->store(0);
+    ++g_conversionsUnderWay;
     AsyncUtility::Run([wav, mp3, progress] { WavToMp3::WaveToMP3(wav, mp3, MP3_BIT_RATE, progress.get()); },
                       AbortionCase::OnSceneLoading,
                       [self] {
+                          --g_conversionsUnderWay;
                           if (self) self->onConverted(true);
                       },
                       [self] {
+                          --g_conversionsUnderWay;
                           if (self) self->onConverted(false);
                       });
 }

@@ -145,6 +145,21 @@ TEST_F(RecordingUnitTest, RecordRequestsWhileSavingAreIgnored) {
     EXPECT_TRUE(recorder->enableShare());
 }
 
+TEST_F(RecordingUnitTest, ANewScreensRecorderWaitsForTheLastScreensConversion) {
+    recorder->OnRecordButtonClick();
+    frame();
+    for (int i = 0; i < 10; ++i) block();
+    recorder->StopRecording();  // converting now
+    engine.scenes().LoadScene(1);  // the person leaves and comes straight back
+    engine.scenes().LoadScene(0);
+    recorder->StartRecording();
+    EXPECT_FALSE(recorder->IsRecording()) << "effect.wav is still being read";
+    engine.tasks().WaitIdle();
+    frame();  // the old conversion reports (to nobody)
+    recorder->StartRecording();
+    EXPECT_TRUE(recorder->IsRecording());
+}
+
 TEST_F(RecordingUnitTest, AFileThatCannotBeMadeEndsInSaveErrorAndTheAppKeepsWorking) {
     fs::create_directories(RecordingUnit::WavPath());  // a folder where the file should be
     recorder->OnRecordButtonClick();
