@@ -533,18 +533,14 @@ void AudioSystem::renderOneShots(int frames) {
 }
 
 void AudioSystem::Render(float* out, int frames) {
-    {
-        RenderScope scope;
-        const int block = config_.blockSize;
-        while (frames > 0) {
-            const int n = std::min(frames, block);
-            renderBlock(out, n);
-            out += static_cast<long>(n) * 2;
-            frames -= n;
-        }
+    RenderScope scope;
+    const int block = config_.blockSize;
+    while (frames > 0) {
+        const int n = std::min(frames, block);
+        renderBlock(out, n);
+        out += static_cast<long>(n) * 2;
+        frames -= n;
     }
-    // Rendering on the main thread (headless, tests): what it rendered reads back at once.
-    if (!concurrent_) takeReadback();
 }
 
 void AudioSystem::renderBlock(float* out, int frames) {
