@@ -21,10 +21,12 @@ int main(int argc, char** argv)
         for (const loopgen::InterfaceSound& sound : loopgen::InterfaceSounds::readList(list)) {
             const loopgen::Stereo audio = loopgen::InterfaceSounds::render(sound);
             loopgen::WavFile::write((std::filesystem::path(outDir) / (sound.name + ".wav")).string(), audio);
-            const auto figures = loopgen::Loudness::measure(audio, true);
-            std::printf("%-16s %6.3f s  peak %6.1f dBFS  %6.1f LUFS\n", sound.name.c_str(),
-                        static_cast<double>(audio.frames()) / loopgen::SAMPLE_RATE,
-                        loopgen::gainToDb(audio.peak()), figures.integrated);
+            std::printf("%-16s %6.3f s  peak %6.1f dBFS", sound.name.c_str(),
+                        static_cast<double>(audio.frames()) / loopgen::SAMPLE_RATE, loopgen::gainToDb(audio.peak()));
+            // Integrated loudness needs 400 ms blocks: only the loops have a meaningful one.
+            if (sound.level == loopgen::InterfaceSound::Level::Lufs)
+                std::printf("  %6.1f LUFS", loopgen::Loudness::measure(audio, true).integrated);
+            std::printf("\n");
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "uisoundgen: %s\n", e.what());

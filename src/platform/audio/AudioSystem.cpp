@@ -150,12 +150,11 @@ void AudioSystem::takeReadback() {
         for (int i = 0; i < kMaxVoices; ++i) {
             const VoiceControl& c = controls_[static_cast<size_t>(i)];
             VoiceReadback& r = readback_[static_cast<size_t>(i)];
-            r.time = c.time.load(std::memory_order_relaxed);
-            r.playing = c.playing.load(std::memory_order_relaxed);
-            r.acknowledged = c.acknowledged.load(std::memory_order_relaxed);
+            r.time = c.time.load(std::memory_order_acquire);
+            r.playing = c.playing.load(std::memory_order_acquire);
+            r.acknowledged = c.acknowledged.load(std::memory_order_acquire);
         }
-        const int64_t frames = publishedFrames_.load(std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_acquire);
+        const int64_t frames = publishedFrames_.load(std::memory_order_acquire);
         if (publishSeq_.load(std::memory_order_relaxed) == before) {
             readbackFrames_ = frames;
             return;
@@ -601,15 +600,16 @@ void AudioSystem::renderBlock(float* out, int frames) {
             tap->OnAudioFilterRead(out, static_cast<int>(samples), 2);
 
     const int64_t rendered = framesRendered_.load(std::memory_order_relaxed) + frames;
-    publishSeq_.fetch_add(1, std::memory_order_relaxed);  // odd: the times are being stored
-    std::atomic_thread_fence(std::memory_order_release);
-    publishedFrames_.store(rendered, std::memory_order_relaxed);
+    // Odd while the times are stored. Each store releases, so a reader that sees any of them
+    // also sees the odd count and throws its copy away (no fences: the thread sanitizer has none).
+    publishSeq_.fetch_add(1, std::memory_order_relaxed);
+    publishedFrames_.store(rendered, std::memory_order_release);
     for (int i = 0; i < kMaxVoices; ++i) {
         const Voice& v = voices_[static_cast<size_t>(i)];
         if (!v.allocated) continue;
         VoiceControl& c = controls_[static_cast<size_t>(i)];
-        c.time.store(heardTime(i, v), std::memory_order_relaxed);
-        c.playing.store(v.main.active || v.oneShots > 0, std::memory_order_relaxed);
+        c.time.store(heardTime(i, v), std::memory_order_release);
+        c.playing.store(v.main.active || v.oneShots > 0, std::memory_order_release);
         c.acknowledged.store(v.seq, std::memory_order_release);
     }
     publishSeq_.fetch_add(1, std::memory_order_release);
