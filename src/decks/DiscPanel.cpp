@@ -30,7 +30,7 @@ const std::string kIsPlayingPrefix = "IsPlaying_";
 float distance(engine::Vector2 a, float cx, float cy) { return std::hypot(a.x - cx, a.y - cy); }
 
 // The unsigned angle between two vectors in degrees, 0 when either is (nearly) zero.
-float unsignedAngle(Vector3 a, Vector3 b) {
+float unsignedAngle(engine::Vector3 a, engine::Vector3 b) {
     const double denominator = std::sqrt(double(a.x * a.x + a.y * a.y + a.z * a.z) * double(b.x * b.x + b.y * b.y + b.z * b.z));
     if (denominator < 1e-15) return 0;
     const double dot = std::clamp(double(a.x * b.x + a.y * b.y + a.z * b.z) / denominator, -1.0, 1.0);
@@ -94,7 +94,7 @@ void DiscPanel::MeasureDisc() {
     measuredHeight_ = engine::Screen::height();
     if (!disc_) return;
     const engine::Vector2 position = disc_->screenPosition();
-    discCenter = Vector3{position.x, position.y, 0};
+    discCenter = engine::Vector3{position.x, position.y, 0};
     const engine::Canvas* canvas = canvasOf(disc_->gameObject());
     const float rootHeight = canvas ? canvas->size().y : static_cast<float>(measuredHeight_);
     discRadius = rootHeight > 0 ? 0.42f * disc_->rect().height / rootHeight * static_cast<float>(measuredHeight_) : 0;
@@ -193,8 +193,8 @@ void DiscPanel::UpdateDiscRotation() {
         const engine::Vector2 p = touch->position;
         // Inside the blind zone the record does not turn and the target rate stays.
         if (distance(p, discCenter.x, discCenter.y) > innerBlindZone * discRadius)
-            RotateDisc(Vector3{lastTouchPos.x - discCenter.x, lastTouchPos.y - discCenter.y, 0},
-                       Vector3{p.x - discCenter.x, p.y - discCenter.y, 0});
+            RotateDisc(engine::Vector3{lastTouchPos.x - discCenter.x, lastTouchPos.y - discCenter.y, 0},
+                       engine::Vector3{p.x - discCenter.x, p.y - discCenter.y, 0});
         lastTouchPos = p;
         currentPitch = engine::SmoothDamp(currentPitch, targetPitch, pitchVelocity, kSmoothTime, dt);
         // The smoothing only nears a target of 0: a record held still comes to rest, so that
@@ -230,7 +230,7 @@ void DiscPanel::UpdateDiscRotation() {
     }
 }
 
-void DiscPanel::RotateDisc(Vector3 point1, Vector3 point2) {
+void DiscPanel::RotateDisc(engine::Vector3 point1, engine::Vector3 point2) {
     const float a = unsignedAngle(point1, point2);
     // Clockwise on screen (x right, y up) is positive.
     const float s = (point2.x * point1.y - point2.y * point1.x) >= 0 ? 1.0f : -1.0f;

@@ -15,7 +15,7 @@
 #include "platform/core/Component.h"
 #include "platform/core/Input.h"
 #include "platform/core/Ref.h"
-#include "ui/Vector3.h"
+#include "platform/core/Vector3.h"
 
 namespace engine {
 class AudioSource;
@@ -74,7 +74,7 @@ public:
     float pitchVelocity = 0;
     std::array<float, 4> angles{};
     std::array<float, 4> times{};
-    Vector3 discCenter;
+    engine::Vector3 discCenter;
     float discRadius = 0;
 
     void Describe(nlohmann::json& out) const override;
@@ -90,7 +90,7 @@ private:
     // Centre and ring radius in screen pixels, the space touches use.
     void MeasureDisc();
     void UpdateDiscRotation();
-    void RotateDisc(Vector3 point1, Vector3 point2);
+    void RotateDisc(engine::Vector3 point1, engine::Vector3 point2);
     void Release();
     void TurnDisc();
     void setPlaying(bool playing);

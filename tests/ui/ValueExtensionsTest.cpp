@@ -8,7 +8,7 @@ namespace {
 
 using V = VectorExtensions;
 
-void ExpectEq(Vector3 got, Vector3 want) {
+void ExpectEq(engine::Vector3 got, engine::Vector3 want) {
     EXPECT_EQ(got.x, want.x);
     EXPECT_EQ(got.y, want.y);
     EXPECT_EQ(got.z, want.z);
@@ -31,9 +31,9 @@ TEST(ValueExtensions, EachNameListsTheComponentsItKeeps) {
     EXPECT_EQ(V::X(v2, 7), (engine::Vector2{3, 7}));
     EXPECT_EQ(V::Y(v2, 7), (engine::Vector2{7, 4}));
 
-    const Vector3 v{1, 2, 3}, r{9, 8, 7};
+    const engine::Vector3 v{1, 2, 3}, r{9, 8, 7};
     struct Case {
-        Vector3 got, want;
+        engine::Vector3 got, want;
     };
     const Case cases[] = {
         {V::X(v), {1, 0, 0}},     {V::Y(v), {0, 2, 0}},     {V::Z(v), {0, 0, 3}},     {V::XY(v), {1, 2, 0}},
