@@ -45,7 +45,12 @@ void GameManager::Update() { gateRecordButton(); }
 
 void GameManager::gateRecordButton() {
     RecordingUnit* recorder = RecordingUnit::Instance();
-    if (!recorder || recorder->IsSaving()) return;  // while saving the button stays hidden
+    if (!recorder) {
+        if (!reportedMissingRecorder_) engine::Log::Error("GameManager: the play screen has no recorder");
+        reportedMissingRecorder_ = true;
+        return;
+    }
+    if (recorder->IsSaving()) return;  // while saving the button stays hidden
     const bool playing = (discLeft && discLeft->IsPlaying()) || (discRight && discRight->IsPlaying());
     recorder->SetRecButtonInteractable(playing);
     if (!playing && recorder->IsRecording()) recorder->StopRecording();  // the last deck stopped

@@ -7,6 +7,8 @@
 #include "decks/EffectView.h"
 #include "decks/GameManager.h"
 #include "decks/GenreCollectionItem.h"
+#include "platform/core/Log.h"
+#include "recording/RecordingUnit.h"
 #include "platform/core/GameObject.h"
 #include "platform/ui/Button.h"
 
@@ -255,6 +257,24 @@ TEST_F(CollectionTest, ClosingWhenClosedLeavesRunningPadsAlone) {
     frame();
     EXPECT_TRUE(pad(1).IsActive());
     EXPECT_TRUE(pad(1).effectLeft->isPlaying());
+    EXPECT_TRUE(left->IsPlaying());
+}
+
+}  // namespace
+
+namespace {
+
+// A play screen without its recorder still runs: the gating is skipped, with one error line.
+TEST_F(GameManagerTest, WithoutARecorderTheGatingIsSkippedWithOneErrorLine) {
+    RecordingUnit* recorder = RecordingUnit::Instance();
+    ASSERT_NE(recorder, nullptr);
+    engine::LogCapture log;
+    engine::DestroyImmediate(*recorder);
+    press(*left, "PlayStop");
+    frames(5);
+    int errors = 0;
+    for (const std::string& line : log.lines()) errors += line.find("the play screen has no recorder") != std::string::npos;
+    EXPECT_EQ(errors, 1);
     EXPECT_TRUE(left->IsPlaying());
 }
 
