@@ -5,6 +5,8 @@
 #include "audio/InterfaceSoundNames.h"
 #include "localization/DLocalizeMe.h"
 #include "platform/audio/AudioClipLibrary.h"
+#include "platform/audio/AudioMixer.h"
+#include "platform/audio/AudioSystem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
@@ -37,6 +39,12 @@ void AddClickSounds(engine::GameObject& root) {
     root.GetComponentsInChildren<engine::Button>(buttons, true);
     for (engine::Button* button : buttons)
         if (!hasOwnSound(button->gameObject())) ClickSound(*button, InterfaceSoundNames::CLICK);
+}
+
+engine::AudioMixer* NeutralMixerGroup(const std::string& name) {
+    engine::AudioMixer* mixer = engine::AudioSystem::Instance().CreateMixer(name);
+    if (mixer) mixer->ResetToDefaults();
+    return mixer;
 }
 
 AudioSettingsButton& AudioSwitch(engine::GameObject& parent, const std::string& name, AudioComponent::AudioType type,

@@ -10,10 +10,16 @@
 #include "platform/ui/UiMath.h"
 
 namespace engine {
+class AudioMixer;
 class Button;
 }
 
 namespace layout {
+
+// The named mixer group with every parameter neutral, as a screen's layout has it. Groups
+// outlive scenes, so a second visit would otherwise inherit the first one's settings behind
+// sliders that show the defaults.
+engine::AudioMixer* NeutralMixerGroup(const std::string& name);
 
 // A sound trigger on the button's object that plays the named interface sound on every click.
 AudioComponent& ClickSound(engine::Button& button, const char* clipName);

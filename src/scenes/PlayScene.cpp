@@ -36,14 +36,6 @@ using Direction = engine::Slider::Direction;
 
 namespace {
 
-// The deck's mixer group as the screen's layout has it: every parameter neutral. Groups outlive
-// scenes, so a second visit would otherwise inherit the first one's settings behind sliders
-// that show the defaults.
-engine::AudioMixer* freshMixer(const std::string& name) {
-    engine::AudioMixer* mixer = engine::AudioSystem::Instance().CreateMixer(name);
-    if (mixer) mixer->ResetToDefaults();
-    return mixer;
-}
 
 // How far the record sits from the deck's centre, outwards; the mixer channel takes the inner side.
 constexpr float kRecordOffset = 125;
@@ -75,7 +67,7 @@ DiscPanel& buildDeck(GameObject& canvas, const std::string& name, float side) {
     auto& track = deck.AddComponent<engine::AudioSource>();
     track.setLoop(true);
     track.setVolume(0.5f);
-    track.setOutputAudioMixerGroup(freshMixer(name));
+    track.setOutputAudioMixerGroup(layout::NeutralMixerGroup(name));
     panel.track = &track;
 
     GameObject& mixerObject = layout::Element(deck, "Mixer", {inward * 322, 40}, {286, 600});

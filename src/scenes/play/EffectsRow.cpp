@@ -16,24 +16,13 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
+#include "scenes/AudioLayout.h"
 #include "scenes/LayoutKit.h"
 
 namespace playscreen {
 namespace {
 
 using engine::GameObject;
-
-// A mixer group as the layout has it: every parameter neutral (groups outlive scenes).
-engine::AudioMixer* neutralGroup(const std::string& name) {
-    engine::AudioMixer* mixer = engine::AudioSystem::Instance().CreateMixer(name);
-    if (!mixer) return nullptr;
-    mixer->SetFloat("Tempo", 1.0f);
-    mixer->SetFloat("Pitch", 1.0f);
-    mixer->SetFloat("HS", 10.0f);
-    mixer->SetFloat("LS", 22000.0f);
-    mixer->SetFloat("Reverb", -10000.0f);
-    return mixer;
-}
 
 engine::AudioSource& loopSource(GameObject& pad, const std::string& name, engine::AudioMixer* group) {
     auto& source = pad.CreateChild(name).AddComponent<engine::AudioSource>();
@@ -77,8 +66,8 @@ MixerHandler* deckMixer(GameObject& canvas, const char* deck) {
 }  // namespace
 
 std::vector<EffectView*> BuildEffectsRow(GameObject& canvas) {
-    engine::AudioMixer* left = neutralGroup("EffectsLeft");
-    engine::AudioMixer* right = neutralGroup("EffectsRight");
+    engine::AudioMixer* left = layout::NeutralMixerGroup("EffectsLeft");
+    engine::AudioMixer* right = layout::NeutralMixerGroup("EffectsRight");
     // Each deck's sliders move its side of the pads.
     if (MixerHandler* m = deckMixer(canvas, "DiscLeft")) m->effectsMixer = left;
     if (MixerHandler* m = deckMixer(canvas, "DiscRight")) m->effectsMixer = right;
