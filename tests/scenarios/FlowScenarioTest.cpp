@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "app/ProgramRunner.h"
+#include "scenarios/ScenarioSupport.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -45,13 +46,8 @@ FlowRun run(const std::string& script, std::string data = "", std::vector<std::s
     return r;
 }
 
-const json& object(const json& dump, const std::string& path) {
-    for (const auto& o : dump["objects"])
-        if (o["path"] == path) return o;
-    static const json none;
-    ADD_FAILURE() << "no object " << path;
-    return none;
-}
+// The dump's entries, as every scenario suite reads them.
+constexpr auto& object = scenario::Object;
 
 int sceneOf(const json& dump) { return dump["scenes"][0]["index"].get<int>(); }
 

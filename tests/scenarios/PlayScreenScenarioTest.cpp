@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "app/ProgramRunner.h"
+#include "scenarios/ScenarioSupport.h"
 
 using nlohmann::json;
 
@@ -44,17 +45,10 @@ bool haveLoops() {
     return std::filesystem::exists(std::string(QDJ_GENERATED_ASSETS) + "/audio/house_melody.wav");
 }
 
-const json& object(const json& dump, const std::string& path) {
-    for (const auto& o : dump["objects"])
-        if (o["path"] == path) return o;
-    static const json none;
-    ADD_FAILURE() << "no object " << path;
-    return none;
-}
+// The dump's entries, as every scenario suite reads them.
+constexpr auto& object = scenario::Object;
+constexpr auto& component = scenario::Component;
 
-const json& component(const json& dump, const std::string& path, const std::string& type) {
-    return object(dump, path)["components"][type];
-}
 
 // A finger circling a record: one "touch move" per frame. Clockwise for positive speeds.
 struct Circler {
