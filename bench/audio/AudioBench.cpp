@@ -37,6 +37,9 @@ AudioClipPtr Loop(int seed) {
         s[static_cast<size_t>(2 * k)] = tone + noise;
         s[static_cast<size_t>(2 * k + 1)] = tone - noise;
     }
+    // On the 16-bit grid, as the app's loop files are (16-bit WAVs, decoded as k / 32768): the
+    // clips are then stored and read as int16, as the app's are.
+    for (float& v : s) v = std::round(v * 32768.0f) / 32768.0f;
     return AudioClip::FromSamples("loop", 2, kRate, std::move(s));
 }
 
