@@ -5,9 +5,15 @@
 #include <cstring>
 
 #include "platform/audio/DspMath.h"
+#include "platform/audio/FloatLanes.h"
 
 namespace engine {
 namespace {
+using lanes::Float4;
+using lanes::load4;
+using lanes::store4;
+using lanes::transpose;
+
 // Delay lengths in samples at 44.1 kHz (Freeverb's tuning), scaled to the output rate.
 constexpr int kCombTuning[8] = {1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617};
 constexpr int kAllpassTuning[4] = {556, 441, 341, 225};
@@ -20,29 +26,6 @@ constexpr float kGlideSeconds = 0.03f;
 // Added to the network's input: every delay line and damping state then settles on a tiny
 // constant (about 1e-17, far below hearing) instead of decaying into the denormal range.
 constexpr float kAntiDenormal = 1e-18f;
-
-// Four floats in one register on every target that has them (the compiler splits them
-// where it has not). Each lane does exactly what the scalar code does for its value.
-typedef float Float4 __attribute__((vector_size(16)));
-
-inline Float4 load4(const float* p) {
-    Float4 v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-inline void store4(float* p, Float4 v) { std::memcpy(p, &v, sizeof v); }
-
-// Rows to columns: a, b, c, d become their first, second, third and fourth elements.
-inline void transpose(Float4& a, Float4& b, Float4& c, Float4& d) {
-    const Float4 ab0 = __builtin_shufflevector(a, b, 0, 4, 1, 5);
-    const Float4 ab1 = __builtin_shufflevector(a, b, 2, 6, 3, 7);
-    const Float4 cd0 = __builtin_shufflevector(c, d, 0, 4, 1, 5);
-    const Float4 cd1 = __builtin_shufflevector(c, d, 2, 6, 3, 7);
-    a = __builtin_shufflevector(ab0, cd0, 0, 1, 4, 5);
-    b = __builtin_shufflevector(ab0, cd0, 2, 3, 6, 7);
-    c = __builtin_shufflevector(ab1, cd1, 0, 1, 4, 5);
-    d = __builtin_shufflevector(ab1, cd1, 2, 3, 6, 7);
-}
 
 // The next n samples of a ring buffer from `index` on, as runs that end where it wraps:
 // body(slots, first, count) for each; returns the index after them.
