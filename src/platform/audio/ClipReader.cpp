@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "platform/audio/SincKernel.h"
 #include "platform/audio/StretchedKernelBank.h"
@@ -23,9 +25,30 @@ inline float motionFor(float step) {
     return (speed - kRestStep) / (kFullStep - kRestStep);
 }
 
+// A clip's samples are float or int16 (`S`). The loops below do their arithmetic on the
+// stored values as floats - an int16 sample k as k itself - and scale each result by
+// AudioClip::kPcm16Scale at the end (fromClip). That scale is a power of two, so it commutes
+// with every rounding on the way: a 16-bit clip gives the same floats as the same clip stored
+// as floats (k / 32768), bit for bit.
+template <class S>
+inline float fromClip(float value) {
+    if constexpr (std::is_same_v<S, int16_t>)
+        return value * AudioClip::kPcm16Scale;
+    else
+        return value;
+}
+
+template <class S>
+inline const S* samplesOf(const AudioClip& clip) {
+    if constexpr (std::is_same_v<S, int16_t>)
+        return clip.pcm16Data();
+    else
+        return clip.floatData();
+}
+
 // The clip frame at `index` (any integer), or silence outside a clip that does not loop.
-template <int Channels>
-inline const float* frameAt(const float* data, int length, long index, bool loop, const float* silence) {
+template <int Channels, class S>
+inline const S* frameAt(const S* data, int length, long index, bool loop, const S* silence) {
     if (index < 0 || index >= length) {
         if (!loop) return silence;
         index %= length;
@@ -46,50 +69,65 @@ inline void widen(const float* weights, int taps, float* wide) {
 // where it has not).
 typedef float Float4 __attribute__((vector_size(16)));
 
+typedef int16_t Short8 __attribute__((vector_size(16)));
+typedef int32_t Int4 __attribute__((vector_size(16)));
+typedef int64_t Long2 __attribute__((vector_size(16)));
+
 inline Float4 load4(const float* p) {
     Float4 v;
     std::memcpy(&v, p, sizeof v);
     return v;
 }
 
+// Four int16 samples as floats: each one doubled into a 32-bit lane and shifted back down
+// with its sign (on SSE2: unpack, shift, convert - GCC splits a plain 4 x int16 conversion
+// into scalar moves).
+inline Float4 load4(const int16_t* p) {
+    int64_t four;
+    std::memcpy(&four, p, sizeof four);
+    const Long2 lanes = {four, 0};
+    const Short8 v = (Short8)lanes;
+    const Short8 doubled = __builtin_shuffle(v, Short8{0, 0, 1, 1, 2, 2, 3, 3});
+    return __builtin_convertvector((Int4)doubled >> 16, Float4);
+}
+
 // The frames first .. first + taps - 1 as one run of samples: the clip's own, or gathered
 // across its ends (wrapping in a loop, silence outside one).
-template <int Channels>
-inline const float* framesFrom(const float* data, int length, long first, int taps, bool loop, float* gathered) {
-    static const float silence[2] = {0, 0};
+template <int Channels, class S>
+inline const S* framesFrom(const S* data, int length, long first, int taps, bool loop, S* gathered) {
+    static const S silence[2] = {0, 0};
     if (first >= 0 && first + taps <= length) return data + first * Channels;
     for (int j = 0; j < taps; ++j) {
-        const float* frame = frameAt<Channels>(data, length, first + j, loop, silence);
+        const S* frame = frameAt<Channels>(data, length, first + j, loop, silence);
         for (int ch = 0; ch < Channels; ++ch) gathered[j * Channels + ch] = frame[ch];
     }
     return gathered;
 }
 
 // Four lanes of partial sums to the output: left and right alternate in stereo.
-template <int Channels>
+template <int Channels, class S>
 inline void sumLanes(Float4 acc, float* out) {
     if (Channels == 2) {
-        out[0] = acc[0] + acc[2];
-        out[1] = acc[1] + acc[3];
+        out[0] = fromClip<S>(acc[0] + acc[2]);
+        out[1] = fromClip<S>(acc[1] + acc[3]);
     } else {
-        out[0] = (acc[0] + acc[1]) + (acc[2] + acc[3]);
+        out[0] = fromClip<S>((acc[0] + acc[1]) + (acc[2] + acc[3]));
     }
 }
 
 // Sum of the widened weights x frames first .. first + taps - 1, per channel (taps is a
 // multiple of 8).
-template <int Channels>
-inline void convolve(const float* data, int length, long first, int taps, const float* wide, bool loop,
-                     float* out) {
-    float gathered[SincKernel::kMaxTaps * Channels];
-    const float* p = framesFrom<Channels>(data, length, first, taps, loop, gathered);
+template <int Channels, class S>
+inline void convolve(const S* data, int length, long first, int taps, const float* wide, bool loop, float* out) {
+    S gathered[SincKernel::kMaxTaps * Channels];
+    const S* p = framesFrom<Channels>(data, length, first, taps, loop, gathered);
     Float4 a = {0, 0, 0, 0}, b = {0, 0, 0, 0};
     const int n = taps * Channels;
     for (int i = 0; i < n; i += 8) {
         a += load4(wide + i) * load4(p + i);
         b += load4(wide + i + 4) * load4(p + i + 4);
     }
-    sumLanes<Channels>(a + b, out);
+    sumLanes<Channels, S>(a + b, out);
 }
 
 // Moves a position on by `distance` clip frames, wrapping in a loop. Returns false when a clip
@@ -113,11 +151,11 @@ std::atomic<bool> gFastPaths{true};
 // fraction). The same samples as the general loop below, which the tests hold it to.
 // The same for weights that lie between two phases of a stretched bank: the dot products with
 // both rows' weights and changes, combined with the fraction between them.
-template <int Channels>
-inline void convolveBetween(const float* data, int length, long first, int taps, const float* weights,
+template <int Channels, class S>
+inline void convolveBetween(const S* data, int length, long first, int taps, const float* weights,
                             const float* changes, float between, bool loop, float* out) {
-    float gathered[SincKernel::kMaxTaps * Channels];
-    const float* p = framesFrom<Channels>(data, length, first, taps, loop, gathered);
+    S gathered[SincKernel::kMaxTaps * Channels];
+    const S* p = framesFrom<Channels>(data, length, first, taps, loop, gathered);
     Float4 at = {0, 0, 0, 0}, towards = {0, 0, 0, 0};
     const int n = taps * Channels;
     for (int i = 0; i < n; i += 4) {
@@ -125,12 +163,12 @@ inline void convolveBetween(const float* data, int length, long first, int taps,
         at += load4(weights + i) * x;
         towards += load4(changes + i) * x;
     }
-    sumLanes<Channels>(at + between * towards, out);
+    sumLanes<Channels, S>(at + between * towards, out);
 }
 
 // Reads one frame at a steady stretched step from the bank.
-template <int Channels>
-inline void readSteady(const float* data, int length, double pos, const StretchedKernelBank::Bank& bank, bool loop,
+template <int Channels, class S>
+inline void readSteady(const S* data, int length, double pos, const StretchedKernelBank::Bank& bank, bool loop,
                        float* out) {
     const long i = static_cast<long>(pos);
     const float t = static_cast<float>(pos - static_cast<double>(i));
@@ -167,19 +205,19 @@ bool addSteady(ClipReader& r, bool loop, double step, float gain0, float gainDel
 
 // A head at a steady step above 1 at full level: the general loop's reading without its
 // per-frame bookkeeping.
-template <int Channels>
+template <int Channels, class S>
 bool renderSteady(ClipReader& r, bool loop, double step, const StretchedKernelBank::Bank& bank, float gain0,
                   float gainDelta, float* bus, int frames) {
-    const float* data = r.clip->data();
+    const S* data = samplesOf<S>(*r.clip);
     const int length = r.clip->samples();
     return addSteady<Channels>(r, loop, step, gain0, gainDelta, bus, frames, [&](double pos, float* out) {
         readSteady<Channels>(data, length, pos, bank, loop, out);
     });
 }
 
-template <int Channels>
+template <int Channels, class S>
 bool renderUnitStep(ClipReader& r, bool loop, int direction, float gain0, float gainDelta, float* bus, int frames) {
-    const float* data = r.clip->data();
+    const S* data = samplesOf<S>(*r.clip);
     const long length = r.clip->samples();
     const double pos = r.position;
     const long whole = static_cast<long>(pos);
@@ -191,13 +229,13 @@ bool renderUnitStep(ClipReader& r, bool loop, int direction, float gain0, float 
             // A run up to the clip's end (forwards) or its start (backwards).
             const long room = direction > 0 ? length - i : i + 1;
             const int n = static_cast<int>(std::min<long>(frames - f, room));
-            const float* p = data + i * Channels;
+            const S* p = data + i * Channels;
             float* out = bus + 2 * f;
             for (int k = 0; k < n; ++k) {
                 const float amp = gain0 + gainDelta * static_cast<float>(f + k + 1);
-                const float* frame = p + static_cast<long>(direction) * k * Channels;
-                out[2 * k] += frame[0] * amp;
-                out[2 * k + 1] += frame[Channels - 1] * amp;
+                const S* frame = p + static_cast<long>(direction) * k * Channels;
+                out[2 * k] += fromClip<S>(frame[0]) * amp;
+                out[2 * k + 1] += fromClip<S>(frame[Channels - 1]) * amp;
             }
             f += n;
             i += static_cast<long>(direction) * n;
@@ -223,11 +261,11 @@ bool renderUnitStep(ClipReader& r, bool loop, int direction, float gain0, float 
     });
 }
 
-template <int Channels>
+template <int Channels, class S>
 bool renderFrames(ClipReader& r, bool loop, double step0, double step1, float gain0, float gain1, float* bus,
                   int frames, StretchedKernelBank* kernels) {
-    static const float silence[2] = {0, 0};
-    const float* data = r.clip->data();
+    static const S silence[2] = {0, 0};
+    const S* data = samplesOf<S>(*r.clip);
     const int length = r.clip->samples();
     const double len = length;
     const double stepDelta = (step1 - step0) / frames;
@@ -238,7 +276,7 @@ bool renderFrames(ClipReader& r, bool loop, double step0, double step1, float ga
     const float motionTarget = motionFor(static_cast<float>(std::max(std::fabs(step0), std::fabs(step1))));
     if (step0 == step1 && std::fabs(step0) == 1.0 && r.fadeStep == 0.0f && r.motion == 1.0f && motionTarget == 1.0f &&
         gFastPaths.load(std::memory_order_relaxed))
-        return renderUnitStep<Channels>(r, loop, step0 > 0 ? 1 : -1, gain0, gainDelta, bus, frames);
+        return renderUnitStep<Channels, S>(r, loop, step0 > 0 ? 1 : -1, gain0, gainDelta, bus, frames);
     float weights[SincKernel::kMaxTaps];
     float wide[SincKernel::kMaxTaps * Channels];
     float weightsFor = -1.0f;  // the fraction the unstretched weights hold
@@ -248,7 +286,7 @@ bool renderFrames(ClipReader& r, bool loop, double step0, double step1, float ga
     if (kernels && step0 == step1 && std::fabs(step0) > 1.0) {
         steady = kernels->For(static_cast<float>(step0));
         if (r.fadeStep == 0.0f && r.motion == 1.0f && motionTarget == 1.0f && gFastPaths.load(std::memory_order_relaxed))
-            return renderSteady<Channels>(r, loop, step0, steady, gain0, gainDelta, bus, frames);
+            return renderSteady<Channels, S>(r, loop, step0, steady, gain0, gainDelta, bus, frames);
     }
     double pos = r.position;
     for (int f = 0; f < frames; ++f) {
@@ -275,8 +313,8 @@ bool renderFrames(ClipReader& r, bool loop, double step0, double step1, float ga
             if (std::fabs(step) <= 1.0) {
                 if (t == 0.0f) {
                     // A whole-sample position reads the sample itself.
-                    const float* p = frameAt<Channels>(data, length, i, loop, silence);
-                    for (int ch = 0; ch < Channels; ++ch) out[ch] = p[ch];
+                    const S* p = frameAt<Channels>(data, length, i, loop, silence);
+                    for (int ch = 0; ch < Channels; ++ch) out[ch] = fromClip<S>(p[ch]);
                 } else if (unitStep) {
                     // One fraction for the whole block: its weights once (as the fast path).
                     if (t != weightsFor) {
@@ -336,8 +374,12 @@ bool ClipReader::Render(bool loop, double step0, double step1, float gain0, floa
         }
         return active;
     }
-    return clip->channels() == 1 ? renderFrames<1>(*this, loop, step0, step1, gain0, gain1, bus, frames, kernels)
-                                 : renderFrames<2>(*this, loop, step0, step1, gain0, gain1, bus, frames, kernels);
+    if (clip->isPcm16())
+        return clip->channels() == 1
+                   ? renderFrames<1, int16_t>(*this, loop, step0, step1, gain0, gain1, bus, frames, kernels)
+                   : renderFrames<2, int16_t>(*this, loop, step0, step1, gain0, gain1, bus, frames, kernels);
+    return clip->channels() == 1 ? renderFrames<1, float>(*this, loop, step0, step1, gain0, gain1, bus, frames, kernels)
+                                 : renderFrames<2, float>(*this, loop, step0, step1, gain0, gain1, bus, frames, kernels);
 }
 
 }  // namespace engine
