@@ -68,7 +68,10 @@ void PitchShifter::Prepare(int sampleRate, int maxBlock) {
     stretch_->setSampleRate(static_cast<unsigned>(sampleRate));
     stretch_->setChannels(2);
     stretch_->setSetting(SETTING_USE_AA_FILTER, 0);
-    stretch_->setSetting(SETTING_USE_QUICKSEEK, 0);
+    // The quick seek finds splices as good as the full search's on rendered music (levels,
+    // spectra, clicks and onsets differ less than between two full-search renders of the same
+    // input shifted by 1.3 ms) at well under half of the stage's cost.
+    stretch_->setSetting(SETTING_USE_QUICKSEEK, 1);
     stretch_->setSetting(SETTING_SEQUENCE_MS, kSequenceMs);
     stretch_->setSetting(SETTING_SEEKWINDOW_MS, kSeekWindowMs);
     stretch_->setSetting(SETTING_OVERLAP_MS, kOverlapMs);
@@ -198,9 +201,6 @@ void PitchShifter::prime() {
     fifoCount_ = 0;
     readPos_ = 1;  // one frame of history before the read position, for the interpolator
     // Replay the newest remembered dry frames, oldest first: only as many as the output needs.
-    // The replay splices with the quick seek: its output is heard only from the crossfade on,
-    // and a full search over all of it is what made a restart the costliest block.
-    stretch_->setSetting(SETTING_USE_QUICKSEEK, 1);
     const int replay = replayFrames();
     const int start = (historyPos_ - replay + historyFrames_) % historyFrames_;
     if (start + replay <= historyFrames_) {
@@ -209,7 +209,6 @@ void PitchShifter::prime() {
         stretchIntoFifo(&history_[static_cast<size_t>(start) * 2], historyFrames_ - start);
         stretchIntoFifo(history_.data(), start + replay - historyFrames_);
     }
-    stretch_->setSetting(SETTING_USE_QUICKSEEK, 0);
     // Keep only the newest output, as if the stage had been running all along; the filters
     // run over what the alignment may choose from, and a little before it.
     const int excess = fifoCount_ - 1 - targetLevel_;
