@@ -1,6 +1,7 @@
 // The play screen's full audio load, rendered headless: 2 deck sources and 24 effect loops at
 // once over 4 mixer groups, a tap and the limiter. Reports how many times faster than real time
-// one core renders it and the worst block as a share of the block period.
+// one core renders it, and the median, one-in-a-thousand and worst block as shares of the block
+// period.
 
 #include <benchmark/benchmark.h>
 
@@ -37,6 +38,9 @@ AudioClipPtr Loop(int seed) {
         s[static_cast<size_t>(2 * k)] = tone + noise;
         s[static_cast<size_t>(2 * k + 1)] = tone - noise;
     }
+    // On the 16-bit grid, as the app's loop files are (16-bit WAVs, decoded as k / 32768): the
+    // clips are then stored and read as int16, as the app's are.
+    for (float& v : s) v = std::round(v * 32768.0f) / 32768.0f;
     return AudioClip::FromSamples("loop", 2, kRate, std::move(s));
 }
 
@@ -50,7 +54,8 @@ public:
     float level = 0;
 };
 
-void RenderPlayScreen(benchmark::State& state, bool stagesActive) {
+// tempoOnly: every stage neutral but the tempo (the play heads at a steady step of 1.1).
+void RenderPlayScreen(benchmark::State& state, bool stagesActive, bool tempoOnly = false) {
     AudioConfig config;
     config.device = AudioDeviceKind::Headless;
     config.sampleRate = kRate;
@@ -59,7 +64,7 @@ void RenderPlayScreen(benchmark::State& state, bool stagesActive) {
     std::vector<AudioMixer*> mixers;
     for (const char* name : {"DeckLeft", "DeckRight", "FxLeft", "FxRight"}) {
         AudioMixer* m = audio.CreateMixer(name);
-        m->SetFloat("Tempo", stagesActive ? 1.1f : 1.0f);
+        m->SetFloat("Tempo", stagesActive || tempoOnly ? 1.1f : 1.0f);
         m->SetFloat("Pitch", stagesActive ? 1.2f : 1.0f);
         m->SetFloat("HS", stagesActive ? 400.0f : 10.0f);
         m->SetFloat("LS", stagesActive ? 8000.0f : 22000.0f);
@@ -80,23 +85,28 @@ void RenderPlayScreen(benchmark::State& state, bool stagesActive) {
     audio.AddFilterTap(&tap);
     std::vector<float> out(kBlock * 2);
     const int blocks = static_cast<int>(kSeconds * kRate / kBlock);
-    double worst = 0;
+    std::vector<double> blockSeconds(static_cast<size_t>(blocks));
     for (auto _ : state) {
-        worst = 0;
         for (int b = 0; b < blocks; ++b) {
             // A scratch on the left deck keeps its rate moving through zero.
             sources[0]->setPitch(static_cast<float>(2.5 * std::sin(b * 0.01)));
             const auto t0 = std::chrono::steady_clock::now();
             audio.Render(out.data(), kBlock);
             const double dt = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-            if (dt > worst) worst = dt;
+            blockSeconds[static_cast<size_t>(b)] = dt;
         }
         benchmark::DoNotOptimize(tap.level);
     }
     const double period = static_cast<double>(kBlock) / kRate;
     state.counters["x_realtime"] =
         benchmark::Counter(kSeconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["worst_block_pct"] = 100.0 * worst / period;
+    // Of the last pass. The worst block on a shared machine is mostly the scheduler's (another
+    // process preempting this one mid-block); one block in a thousand shows what the render
+    // itself costs at its worst.
+    std::sort(blockSeconds.begin(), blockSeconds.end());
+    state.counters["median_block_pct"] = 100.0 * blockSeconds[blockSeconds.size() / 2] / period;
+    state.counters["p999_block_pct"] = 100.0 * blockSeconds[blockSeconds.size() * 999 / 1000] / period;
+    state.counters["worst_block_pct"] = 100.0 * blockSeconds.back() / period;
     audio.RemoveFilterTap(&tap);
     sources.clear();
     audio.Stop();
@@ -145,9 +155,11 @@ void BM_PitchShiftReturn(benchmark::State& state) {
 
 void BM_PlayScreen60sAllStages(benchmark::State& state) { RenderPlayScreen(state, true); }
 void BM_PlayScreen60sNeutral(benchmark::State& state) { RenderPlayScreen(state, false); }
+void BM_PlayScreen60sTempoOnly(benchmark::State& state) { RenderPlayScreen(state, false, true); }
 
 }  // namespace
 
 BENCHMARK(BM_PlayScreen60sAllStages)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_PitchShiftReturn)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_PlayScreen60sNeutral)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_PlayScreen60sTempoOnly)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <stdexcept>
@@ -35,6 +36,21 @@ size_t cleanSamples(std::vector<float>& samples) {
         }
     }
     return replaced;
+}
+
+// The samples as int16 when every one of them reads back bit for bit (k / 32768 with k in
+// -32768 ... 32767; not -0), else nothing.
+std::vector<int16_t> asPcm16(const std::vector<float>& samples) {
+    std::vector<int16_t> pcm(samples.size());
+    for (size_t i = 0; i < samples.size(); ++i) {
+        const float scaled = samples[i] * 32768.0f;
+        if (!(scaled >= -32768.0f && scaled <= 32767.0f)) return {};
+        const auto k = static_cast<int16_t>(scaled);
+        const float back = static_cast<float>(k) * AudioClip::kPcm16Scale;
+        if (std::memcmp(&back, &samples[i], sizeof back) != 0) return {};
+        pcm[i] = k;
+    }
+    return pcm;
 }
 
 void setError(std::string* error, const std::string& message) {
@@ -75,23 +91,25 @@ bool resample(std::vector<float>& samples, int channels, int fromRate, int toRat
 
 }  // namespace
 
-AudioClip::AudioClip(std::string name, int channels, int frequency, std::vector<float> samples)
+AudioClip::AudioClip(std::string name, int channels, int frequency, std::vector<float> samples, Storage storage)
     : name_(std::move(name)),
       channels_(channels),
       frequency_(frequency),
       frames_(static_cast<int>(samples.size() / static_cast<size_t>(channels))),
-      data_(std::move(samples)) {
-    cleanSamples(data_);
+      floats_(std::move(samples)) {
+    cleanSamples(floats_);
+    if (storage == Storage::Compact) pcm16_ = asPcm16(floats_);
+    if (!pcm16_.empty()) std::vector<float>().swap(floats_);  // the float copy is not kept
 }
 
 std::shared_ptr<const AudioClip> AudioClip::FromSamples(const std::string& name, int channels, int frequency,
-                                                        std::vector<float> samples) {
+                                                        std::vector<float> samples, Storage storage) {
     if (channels < 1 || channels > 2 || frequency <= 0 || samples.empty() ||
         samples.size() % static_cast<size_t>(channels) != 0 ||
         samples.size() / static_cast<size_t>(channels) > static_cast<size_t>(std::numeric_limits<int>::max())) {
         return nullptr;
     }
-    return std::make_shared<const AudioClip>(name, channels, frequency, std::move(samples));
+    return std::make_shared<const AudioClip>(name, channels, frequency, std::move(samples), storage);
 }
 
 std::shared_ptr<const AudioClip> AudioClip::LoadFile(const std::string& path, const std::string& name,

@@ -1,7 +1,12 @@
 #pragma once
 // An audio clip: decoded once, resampled to the output rate, then immutable and shared.
-// Samples are interleaved floats; a clip has one or two channels.
+// Samples are interleaved; a clip has one or two channels. A clip whose every sample is a
+// 16-bit value (k / 32768 exactly, as 16-bit files decode) is stored as int16: half the memory
+// and half the traffic for the play heads, which read it back to the same floats. Any other
+// clip is stored as floats.
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,8 +24,12 @@ public:
     // A clip from samples in memory (interleaved, channels 1 or 2). Returns nullptr for an
     // empty or malformed buffer. In every clip, samples that are not finite numbers are
     // replaced by silence.
+    // `storage` Float keeps floats even for 16-bit values (tests and benchmarks that compare
+    // the two storages).
+    enum class Storage { Compact, Float };
     static std::shared_ptr<const AudioClip> FromSamples(const std::string& name, int channels,
-                                                        int frequency, std::vector<float> samples);
+                                                        int frequency, std::vector<float> samples,
+                                                        Storage storage = Storage::Compact);
 
     const std::string& name() const { return name_; }
     int channels() const { return channels_; }
@@ -28,9 +37,18 @@ public:
     // Length in sample frames (one frame holds a sample for every channel).
     int samples() const { return frames_; }
     double length() const { return frequency_ > 0 ? static_cast<double>(frames_) / frequency_ : 0.0; }
-    const float* data() const { return data_.data(); }
+    // The storage: exactly one of these is set. A 16-bit sample k reads as k * kPcm16Scale.
+    bool isPcm16() const { return !pcm16_.empty(); }
+    const float* floatData() const { return isPcm16() ? nullptr : floats_.data(); }
+    const int16_t* pcm16Data() const { return isPcm16() ? pcm16_.data() : nullptr; }
+    static constexpr float kPcm16Scale = 1.0f / 32768;  // a power of two: the scaling is exact
+    // Interleaved sample `index` (frame * channels + channel) as a float, from either storage.
+    float sample(size_t index) const {
+        return isPcm16() ? static_cast<float>(pcm16_[index]) * kPcm16Scale : floats_[index];
+    }
 
-    AudioClip(std::string name, int channels, int frequency, std::vector<float> samples);
+    AudioClip(std::string name, int channels, int frequency, std::vector<float> samples,
+              Storage storage = Storage::Compact);
 
 private:
     static std::shared_ptr<const AudioClip> decode(const std::string& path, const std::string& name, int outputRate,
@@ -40,7 +58,8 @@ private:
     int channels_;
     int frequency_;
     int frames_;
-    std::vector<float> data_;
+    std::vector<float> floats_;
+    std::vector<int16_t> pcm16_;
 };
 
 using AudioClipPtr = std::shared_ptr<const AudioClip>;

@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <type_traits>
 
+#include "platform/audio/ClipConvolution.h"
+#include "platform/audio/ClipConvolutionAvx2.h"
 #include "platform/audio/SincKernel.h"
 #include "platform/audio/StretchedKernelBank.h"
 
@@ -23,9 +27,30 @@ inline float motionFor(float step) {
     return (speed - kRestStep) / (kFullStep - kRestStep);
 }
 
+// A clip's samples are float or int16 (`S`). The loops below do their arithmetic on the
+// stored values as floats - an int16 sample k as k itself - and scale each result by
+// AudioClip::kPcm16Scale at the end (fromClip). That scale is a power of two, so it commutes
+// with every rounding on the way: a 16-bit clip gives the same floats as the same clip stored
+// as floats (k / 32768), bit for bit.
+template <class S>
+inline float fromClip(float value) {
+    if constexpr (std::is_same_v<S, int16_t>)
+        return value * AudioClip::kPcm16Scale;
+    else
+        return value;
+}
+
+template <class S>
+inline const S* samplesOf(const AudioClip& clip) {
+    if constexpr (std::is_same_v<S, int16_t>)
+        return clip.pcm16Data();
+    else
+        return clip.floatData();
+}
+
 // The clip frame at `index` (any integer), or silence outside a clip that does not loop.
-template <int Channels>
-inline const float* frameAt(const float* data, int length, long index, bool loop, const float* silence) {
+template <int Channels, class S>
+inline const S* frameAt(const S* data, int length, long index, bool loop, const S* silence) {
     if (index < 0 || index >= length) {
         if (!loop) return silence;
         index %= length;
@@ -42,54 +67,37 @@ inline void widen(const float* weights, int taps, float* wide) {
         for (int ch = 0; ch < Channels; ++ch) wide[j * Channels + ch] = weights[j];
 }
 
-// Four floats in one register on every target that has them (the compiler splits them
-// where it has not).
-typedef float Float4 __attribute__((vector_size(16)));
-
-inline Float4 load4(const float* p) {
-    Float4 v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
 // The frames first .. first + taps - 1 as one run of samples: the clip's own, or gathered
 // across its ends (wrapping in a loop, silence outside one).
-template <int Channels>
-inline const float* framesFrom(const float* data, int length, long first, int taps, bool loop, float* gathered) {
-    static const float silence[2] = {0, 0};
+template <int Channels, class S>
+inline const S* framesFrom(const S* data, int length, long first, int taps, bool loop, S* gathered) {
+    static const S silence[2] = {0, 0};
     if (first >= 0 && first + taps <= length) return data + first * Channels;
     for (int j = 0; j < taps; ++j) {
-        const float* frame = frameAt<Channels>(data, length, first + j, loop, silence);
+        const S* frame = frameAt<Channels>(data, length, first + j, loop, silence);
         for (int ch = 0; ch < Channels; ++ch) gathered[j * Channels + ch] = frame[ch];
     }
     return gathered;
 }
 
 // Four lanes of partial sums to the output: left and right alternate in stereo.
-template <int Channels>
+template <int Channels, class S>
 inline void sumLanes(Float4 acc, float* out) {
     if (Channels == 2) {
-        out[0] = acc[0] + acc[2];
-        out[1] = acc[1] + acc[3];
+        out[0] = fromClip<S>(acc[0] + acc[2]);
+        out[1] = fromClip<S>(acc[1] + acc[3]);
     } else {
-        out[0] = (acc[0] + acc[1]) + (acc[2] + acc[3]);
+        out[0] = fromClip<S>((acc[0] + acc[1]) + (acc[2] + acc[3]));
     }
 }
 
 // Sum of the widened weights x frames first .. first + taps - 1, per channel (taps is a
-// multiple of 8).
-template <int Channels>
-inline void convolve(const float* data, int length, long first, int taps, const float* wide, bool loop,
-                     float* out) {
-    float gathered[SincKernel::kMaxTaps * Channels];
-    const float* p = framesFrom<Channels>(data, length, first, taps, loop, gathered);
-    Float4 a = {0, 0, 0, 0}, b = {0, 0, 0, 0};
-    const int n = taps * Channels;
-    for (int i = 0; i < n; i += 8) {
-        a += load4(wide + i) * load4(p + i);
-        b += load4(wide + i + 4) * load4(p + i + 4);
-    }
-    sumLanes<Channels>(a + b, out);
+// multiple of 8). `Dot` is ClipConvolution or ClipConvolutionAvx2.
+template <int Channels, class S, class Dot>
+inline void convolve(const S* data, int length, long first, int taps, const float* wide, bool loop, float* out) {
+    S gathered[SincKernel::kMaxTaps * Channels];
+    const S* p = framesFrom<Channels>(data, length, first, taps, loop, gathered);
+    sumLanes<Channels, S>(Dot::Weighted(p, wide, taps * Channels), out);
 }
 
 // Moves a position on by `distance` clip frames, wrapping in a loop. Returns false when a clip
@@ -106,38 +114,29 @@ inline bool coast(double& pos, double distance, double len, bool loop) {
 }
 
 std::atomic<bool> gFastPaths{true};
+// The AVX2 dot products wherever the CPU has them (tests may choose the portable ones).
+std::atomic<bool> gAvx2{ClipConvolutionAvx2::Supported()};
 
-// A head moving one clip frame per output frame (forwards or backwards) at full level, with
-// nothing fading: the samples come out as they are (a whole-sample position: a scaled add, in
-// runs between the loop's ends) or through one set of weights for the whole block (a fixed
-// fraction). The same samples as the general loop below, which the tests hold it to.
-// The same for weights that lie between two phases of a stretched bank: the dot products with
-// both rows' weights and changes, combined with the fraction between them.
-template <int Channels>
-inline void convolveBetween(const float* data, int length, long first, int taps, const float* weights,
+// The same for weights that lie between two phases of a table: the dot products with both
+// rows' weights and changes, combined with the fraction between them.
+template <int Channels, class S, class Dot>
+inline void convolveBetween(const S* data, int length, long first, int taps, const float* weights,
                             const float* changes, float between, bool loop, float* out) {
-    float gathered[SincKernel::kMaxTaps * Channels];
-    const float* p = framesFrom<Channels>(data, length, first, taps, loop, gathered);
-    Float4 at = {0, 0, 0, 0}, towards = {0, 0, 0, 0};
-    const int n = taps * Channels;
-    for (int i = 0; i < n; i += 4) {
-        const Float4 x = load4(p + i);
-        at += load4(weights + i) * x;
-        towards += load4(changes + i) * x;
-    }
-    sumLanes<Channels>(at + between * towards, out);
+    S gathered[SincKernel::kMaxTaps * Channels];
+    const S* p = framesFrom<Channels>(data, length, first, taps, loop, gathered);
+    sumLanes<Channels, S>(Dot::Between(p, weights, changes, between, taps * Channels), out);
 }
 
 // Reads one frame at a steady stretched step from the bank.
-template <int Channels>
-inline void readSteady(const float* data, int length, double pos, const StretchedKernelBank::Bank& bank, bool loop,
+template <int Channels, class S, class Dot>
+inline void readSteady(const S* data, int length, double pos, const StretchedKernelBank::Bank& bank, bool loop,
                        float* out) {
     const long i = static_cast<long>(pos);
     const float t = static_cast<float>(pos - static_cast<double>(i));
     int row;
     float between;
     StretchedKernelBank::Locate(t, row, between);
-    convolveBetween<Channels>(data, length, i - (bank.taps / 2 - 1), bank.taps, bank.Weights<Channels>(row),
+    convolveBetween<Channels, S, Dot>(data, length, i - (bank.taps / 2 - 1), bank.taps, bank.Weights<Channels>(row),
                               bank.Changes<Channels>(row), between, loop, out);
 }
 
@@ -167,19 +166,23 @@ bool addSteady(ClipReader& r, bool loop, double step, float gain0, float gainDel
 
 // A head at a steady step above 1 at full level: the general loop's reading without its
 // per-frame bookkeeping.
-template <int Channels>
+template <int Channels, class S, class Dot>
 bool renderSteady(ClipReader& r, bool loop, double step, const StretchedKernelBank::Bank& bank, float gain0,
                   float gainDelta, float* bus, int frames) {
-    const float* data = r.clip->data();
+    const S* data = samplesOf<S>(*r.clip);
     const int length = r.clip->samples();
     return addSteady<Channels>(r, loop, step, gain0, gainDelta, bus, frames, [&](double pos, float* out) {
-        readSteady<Channels>(data, length, pos, bank, loop, out);
+        readSteady<Channels, S, Dot>(data, length, pos, bank, loop, out);
     });
 }
 
-template <int Channels>
+// A head moving one clip frame per output frame (forwards or backwards) at full level, with
+// nothing fading: the samples come out as they are (a whole-sample position: a scaled add, in
+// runs between the loop's ends) or through one set of weights for the whole block (a fixed
+// fraction). The same samples as the general loop below, which the tests hold it to.
+template <int Channels, class S, class Dot>
 bool renderUnitStep(ClipReader& r, bool loop, int direction, float gain0, float gainDelta, float* bus, int frames) {
-    const float* data = r.clip->data();
+    const S* data = samplesOf<S>(*r.clip);
     const long length = r.clip->samples();
     const double pos = r.position;
     const long whole = static_cast<long>(pos);
@@ -191,13 +194,13 @@ bool renderUnitStep(ClipReader& r, bool loop, int direction, float gain0, float 
             // A run up to the clip's end (forwards) or its start (backwards).
             const long room = direction > 0 ? length - i : i + 1;
             const int n = static_cast<int>(std::min<long>(frames - f, room));
-            const float* p = data + i * Channels;
+            const S* p = data + i * Channels;
             float* out = bus + 2 * f;
             for (int k = 0; k < n; ++k) {
                 const float amp = gain0 + gainDelta * static_cast<float>(f + k + 1);
-                const float* frame = p + static_cast<long>(direction) * k * Channels;
-                out[2 * k] += frame[0] * amp;
-                out[2 * k + 1] += frame[Channels - 1] * amp;
+                const S* frame = p + static_cast<long>(direction) * k * Channels;
+                out[2 * k] += fromClip<S>(frame[0]) * amp;
+                out[2 * k + 1] += fromClip<S>(frame[Channels - 1]) * amp;
             }
             f += n;
             i += static_cast<long>(direction) * n;
@@ -218,16 +221,16 @@ bool renderUnitStep(ClipReader& r, bool loop, int direction, float gain0, float 
     SincKernel::Weights(t, weights);
     widen<Channels>(weights, SincKernel::kTaps, wide);
     return addSteady<Channels>(r, loop, direction, gain0, gainDelta, bus, frames, [&](double at, float* out) {
-        convolve<Channels>(data, static_cast<int>(length), static_cast<long>(at) - (SincKernel::kHalfWidth - 1),
+        convolve<Channels, S, Dot>(data, static_cast<int>(length), static_cast<long>(at) - (SincKernel::kHalfWidth - 1),
                            SincKernel::kTaps, wide, loop, out);
     });
 }
 
-template <int Channels>
+template <int Channels, class S, class Dot>
 bool renderFrames(ClipReader& r, bool loop, double step0, double step1, float gain0, float gain1, float* bus,
                   int frames, StretchedKernelBank* kernels) {
-    static const float silence[2] = {0, 0};
-    const float* data = r.clip->data();
+    static const S silence[2] = {0, 0};
+    const S* data = samplesOf<S>(*r.clip);
     const int length = r.clip->samples();
     const double len = length;
     const double stepDelta = (step1 - step0) / frames;
@@ -238,7 +241,7 @@ bool renderFrames(ClipReader& r, bool loop, double step0, double step1, float ga
     const float motionTarget = motionFor(static_cast<float>(std::max(std::fabs(step0), std::fabs(step1))));
     if (step0 == step1 && std::fabs(step0) == 1.0 && r.fadeStep == 0.0f && r.motion == 1.0f && motionTarget == 1.0f &&
         gFastPaths.load(std::memory_order_relaxed))
-        return renderUnitStep<Channels>(r, loop, step0 > 0 ? 1 : -1, gain0, gainDelta, bus, frames);
+        return renderUnitStep<Channels, S, Dot>(r, loop, step0 > 0 ? 1 : -1, gain0, gainDelta, bus, frames);
     float weights[SincKernel::kMaxTaps];
     float wide[SincKernel::kMaxTaps * Channels];
     float weightsFor = -1.0f;  // the fraction the unstretched weights hold
@@ -248,7 +251,7 @@ bool renderFrames(ClipReader& r, bool loop, double step0, double step1, float ga
     if (kernels && step0 == step1 && std::fabs(step0) > 1.0) {
         steady = kernels->For(static_cast<float>(step0));
         if (r.fadeStep == 0.0f && r.motion == 1.0f && motionTarget == 1.0f && gFastPaths.load(std::memory_order_relaxed))
-            return renderSteady<Channels>(r, loop, step0, steady, gain0, gainDelta, bus, frames);
+            return renderSteady<Channels, S, Dot>(r, loop, step0, steady, gain0, gainDelta, bus, frames);
     }
     double pos = r.position;
     for (int f = 0; f < frames; ++f) {
@@ -275,8 +278,8 @@ bool renderFrames(ClipReader& r, bool loop, double step0, double step1, float ga
             if (std::fabs(step) <= 1.0) {
                 if (t == 0.0f) {
                     // A whole-sample position reads the sample itself.
-                    const float* p = frameAt<Channels>(data, length, i, loop, silence);
-                    for (int ch = 0; ch < Channels; ++ch) out[ch] = p[ch];
+                    const S* p = frameAt<Channels>(data, length, i, loop, silence);
+                    for (int ch = 0; ch < Channels; ++ch) out[ch] = fromClip<S>(p[ch]);
                 } else if (unitStep) {
                     // One fraction for the whole block: its weights once (as the fast path).
                     if (t != weightsFor) {
@@ -284,23 +287,23 @@ bool renderFrames(ClipReader& r, bool loop, double step0, double step1, float ga
                         widen<Channels>(weights, SincKernel::kTaps, wide);
                         weightsFor = t;
                     }
-                    convolve<Channels>(data, length, i - (SincKernel::kHalfWidth - 1), SincKernel::kTaps, wide, loop,
+                    convolve<Channels, S, Dot>(data, length, i - (SincKernel::kHalfWidth - 1), SincKernel::kTaps, wide, loop,
                                        out);
                 } else {
                     int row;
                     float between;
                     StretchedKernelBank::Locate(t, row, between);
                     const float* phase = SincKernel::PhaseRow(Channels, row);
-                    convolveBetween<Channels>(data, length, i - (SincKernel::kHalfWidth - 1), SincKernel::kTaps, phase,
+                    convolveBetween<Channels, S, Dot>(data, length, i - (SincKernel::kHalfWidth - 1), SincKernel::kTaps, phase,
                                               phase + Channels * SincKernel::kTaps, between, loop, out);
                 }
             } else if (steady.rows) {
-                readSteady<Channels>(data, length, pos, steady, loop, out);
+                readSteady<Channels, S, Dot>(data, length, pos, steady, loop, out);
             } else {
                 const int taps = SincKernel::GridWeights(t, static_cast<float>(step), weights);
                 widen<Channels>(weights, taps, wide);
                 weightsFor = -1.0f;
-                convolve<Channels>(data, length, i - (taps / 2 - 1), taps, wide, loop, out);
+                convolve<Channels, S, Dot>(data, length, i - (taps / 2 - 1), taps, wide, loop, out);
             }
             if (Channels == 1) out[1] = out[0];
             bus[2 * f] += out[0] * amp;
@@ -316,9 +319,27 @@ bool renderFrames(ClipReader& r, bool loop, double step0, double step1, float ga
     return true;
 }
 
+template <class Dot>
+bool renderWith(ClipReader& r, bool loop, double step0, double step1, float gain0, float gain1, float* bus, int frames,
+                StretchedKernelBank* kernels) {
+    if (r.clip->isPcm16())
+        return r.clip->channels() == 1
+                   ? renderFrames<1, int16_t, Dot>(r, loop, step0, step1, gain0, gain1, bus, frames, kernels)
+                   : renderFrames<2, int16_t, Dot>(r, loop, step0, step1, gain0, gain1, bus, frames, kernels);
+    return r.clip->channels() == 1
+               ? renderFrames<1, float, Dot>(r, loop, step0, step1, gain0, gain1, bus, frames, kernels)
+               : renderFrames<2, float, Dot>(r, loop, step0, step1, gain0, gain1, bus, frames, kernels);
+}
+
 }  // namespace
 
 void ClipReader::SetFastPaths(bool enabled) { gFastPaths.store(enabled, std::memory_order_relaxed); }
+
+bool ClipReader::UseAvx2(bool enabled) {
+    const bool on = enabled && ClipConvolutionAvx2::Supported();
+    gAvx2.store(on, std::memory_order_relaxed);
+    return on;
+}
 
 bool ClipReader::Render(bool loop, double step0, double step1, float gain0, float gain1, float* bus, int frames,
                         StretchedKernelBank* kernels) {
@@ -336,8 +357,9 @@ bool ClipReader::Render(bool loop, double step0, double step1, float gain0, floa
         }
         return active;
     }
-    return clip->channels() == 1 ? renderFrames<1>(*this, loop, step0, step1, gain0, gain1, bus, frames, kernels)
-                                 : renderFrames<2>(*this, loop, step0, step1, gain0, gain1, bus, frames, kernels);
+    return gAvx2.load(std::memory_order_relaxed)
+               ? renderWith<ClipConvolutionAvx2>(*this, loop, step0, step1, gain0, gain1, bus, frames, kernels)
+               : renderWith<ClipConvolution>(*this, loop, step0, step1, gain0, gain1, bus, frames, kernels);
 }
 
 }  // namespace engine

@@ -4,12 +4,48 @@
 #include <cmath>
 
 #include "platform/audio/DspMath.h"
+#include "platform/audio/FloatLanes.h"
 
 namespace engine {
 namespace {
+using lanes::Float4;
+using lanes::splat;
+
 constexpr int kSubBlock = 32;            // frames between coefficient updates
 constexpr float kGlideSeconds = 0.03f;   // time constant of the cut-off glide
 constexpr int kCrossfadeFrames = 256;    // in/out of the path
+
+// A Biquad with its two channels in two lanes of one register (the other two idle): the same
+// operations in the same order as Biquad::process, for both channels at once, with the whole
+// state in registers for a run of frames.
+struct LaneBiquad {
+    Float4 b0, b1, b2, a1, a2;
+    Float4 x1, x2, y1, y2;
+
+    explicit LaneBiquad(const Biquad& f)
+        : b0(splat(f.b0)), b1(splat(f.b1)), b2(splat(f.b2)), a1(splat(f.a1)), a2(splat(f.a2)),
+          x1{f.x1[0], f.x1[1], 0, 0}, x2{f.x2[0], f.x2[1], 0, 0}, y1{f.y1[0], f.y1[1], 0, 0}, y2{f.y2[0], f.y2[1], 0, 0} {}
+
+    void storeState(Biquad& f) const {
+        f.x1[0] = x1[0], f.x1[1] = x1[1], f.x2[0] = x2[0], f.x2[1] = x2[1];
+        f.y1[0] = y1[0], f.y1[1] = y1[1], f.y2[0] = y2[0], f.y2[1] = y2[1];
+    }
+
+    Float4 process(Float4 x) {
+        const Float4 y = lanes::flushTiny(b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2, splat(kTinyLevel));
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
+        return y;
+    }
+};
+
+inline Float4 loadFrame(const float* frame) { return Float4{frame[0], frame[1], 0, 0}; }
+inline void storeFrame(float* frame, Float4 v) {
+    frame[0] = v[0];
+    frame[1] = v[1];
+}
 }  // namespace
 
 void FilterStage::Prepare(Biquad::Kind kind, float neutralHz, int sampleRate) {
@@ -22,6 +58,19 @@ void FilterStage::Prepare(Biquad::Kind kind, float neutralHz, int sampleRate) {
     filter_.design(kind_, current_, sampleRate_);
 }
 
+bool FilterStage::fullyInPath(float targetHz) const {
+    return wet_ == 1.0f && !(targetHz == neutral_ && current_ == neutral_);
+}
+
+// One sub-block's step of the cut-off towards its target, and the coefficients for it.
+void FilterStage::glideCutoff(float targetHz, float logTarget, float glide) {
+    if (current_ == targetHz) return;
+    const float logCurrent = std::log(current_);
+    current_ = std::exp(logCurrent + (logTarget - logCurrent) * glide);
+    if (std::fabs(current_ - targetHz) <= targetHz * 1e-3f) current_ = targetHz;
+    filter_.design(kind_, current_, sampleRate_);
+}
+
 void FilterStage::Process(float* io, int frames, float targetHz) {
     const bool neutral = targetHz == neutral_ && current_ == neutral_;
     if (neutral && wet_ == 0.0f) return;
@@ -31,13 +80,14 @@ void FilterStage::Process(float* io, int frames, float targetHz) {
     const float wetGoal = neutral ? 0.0f : 1.0f;
     const float wetStep = 1.0f / kCrossfadeFrames;
     for (int start = 0; start < frames; start += kSubBlock) {
-        if (current_ != targetHz) {
-            const float logCurrent = std::log(current_);
-            current_ = std::exp(logCurrent + (logTarget - logCurrent) * glide);
-            if (std::fabs(current_ - targetHz) <= targetHz * 1e-3f) current_ = targetHz;
-            filter_.design(kind_, current_, sampleRate_);
-        }
+        glideCutoff(targetHz, logTarget, glide);
         const int end = std::min(frames, start + kSubBlock);
+        if (wet_ == 1.0f && wetGoal == 1.0f) {  // fully in the path: no crossfade to follow
+            LaneBiquad filter(filter_);
+            for (int f = start; f < end; ++f) storeFrame(io + 2 * f, filter.process(loadFrame(io + 2 * f)));
+            filter.storeState(filter_);
+            continue;
+        }
         // The filter's state in a local for the run: the compiler keeps it in registers (a
         // member could alias the samples written).
         Biquad filter = filter_;
@@ -57,6 +107,34 @@ void FilterStage::Process(float* io, int frames, float targetHz) {
         filter_ = filter;
     }
     filter_.settle();
+}
+
+// Each filter's output depends on its last outputs (a chain of about a dozen cycles a
+// sample), so two stages one after the other wait twice as long as two in one loop, where the
+// second's work on a frame overlaps the first's on the next. Both stages see the same
+// operations on the same values as in two passes.
+void FilterStage::ProcessPair(FilterStage& first, float firstHz, FilterStage& second, float secondHz, float* io, int frames) {
+    if (!first.fullyInPath(firstHz) || !second.fullyInPath(secondHz)) {
+        first.Process(io, frames, firstHz);
+        second.Process(io, frames, secondHz);
+        return;
+    }
+    const float firstGlide = GlideCoefficient(kSubBlock, kGlideSeconds, first.sampleRate_);
+    const float secondGlide = GlideCoefficient(kSubBlock, kGlideSeconds, second.sampleRate_);
+    const float firstLogTarget = std::log(firstHz);
+    const float secondLogTarget = std::log(secondHz);
+    for (int start = 0; start < frames; start += kSubBlock) {
+        first.glideCutoff(firstHz, firstLogTarget, firstGlide);
+        second.glideCutoff(secondHz, secondLogTarget, secondGlide);
+        const int end = std::min(frames, start + kSubBlock);
+        LaneBiquad a(first.filter_);
+        LaneBiquad b(second.filter_);
+        for (int f = start; f < end; ++f) storeFrame(io + 2 * f, b.process(a.process(loadFrame(io + 2 * f))));
+        a.storeState(first.filter_);
+        b.storeState(second.filter_);
+    }
+    first.filter_.settle();
+    second.filter_.settle();
 }
 
 }  // namespace engine

@@ -12,10 +12,16 @@ public:
     void Prepare(Biquad::Kind kind, float neutralHz, int sampleRate);
     // In place on interleaved stereo.
     void Process(float* io, int frames, float targetHz);
+    // first.Process, then second.Process, with the same result; while both stages are fully
+    // in the path, in one pass over the block.
+    static void ProcessPair(FilterStage& first, float firstHz, FilterStage& second, float secondHz, float* io, int frames);
     bool inPath() const { return wet_ > 0.0f; }
     float cutoff() const { return current_; }
 
 private:
+    bool fullyInPath(float targetHz) const;
+    void glideCutoff(float targetHz, float logTarget, float glide);
+
     Biquad filter_;
     Biquad::Kind kind_ = Biquad::Kind::LowPass;
     float neutral_ = 0;

@@ -11,8 +11,7 @@ void MixerChain::Prepare(int sampleRate, int maxBlock) {
 
 void MixerChain::Process(float* io, int frames, const MixerTargets& targets) {
     pitch_.Process(io, frames, targets.pitch);
-    highPass_.Process(io, frames, targets.highPassHz);
-    lowPass_.Process(io, frames, targets.lowPassHz);
+    FilterStage::ProcessPair(highPass_, targets.highPassHz, lowPass_, targets.lowPassHz, io, frames);
     reverb_.Process(io, frames, Reverb::LevelFromMillibels(targets.reverbMillibels));
 }
 

@@ -2,11 +2,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/audio/DspMath.h"
+#include "platform/audio/FloatLanes.h"
 
 namespace engine {
 namespace {
+using lanes::Float4;
+using lanes::load4;
+using lanes::store4;
+using lanes::transpose;
+
 // Delay lengths in samples at 44.1 kHz (Freeverb's tuning), scaled to the output rate.
 constexpr int kCombTuning[8] = {1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617};
 constexpr int kAllpassTuning[4] = {556, 441, 341, 225};
@@ -19,6 +26,31 @@ constexpr float kGlideSeconds = 0.03f;
 // Added to the network's input: every delay line and damping state then settles on a tiny
 // constant (about 1e-17, far below hearing) instead of decaying into the denormal range.
 constexpr float kAntiDenormal = 1e-18f;
+
+// The next n samples of a ring buffer from `index` on, as runs that end where it wraps:
+// body(slots, first, count) for each; returns the index after them.
+template <class Body>
+inline int forEachRun(std::vector<float>& buffer, int index, int n, Body body) {
+    const int length = static_cast<int>(buffer.size());
+    for (int f = 0; f < n;) {
+        const int run = std::min(n - f, length - index);
+        body(buffer.data() + index, f, run);
+        f += run;
+        index += run;
+        if (index == length) index = 0;
+    }
+    return index;
+}
+
+// Only its finiteness matters (see Process): four partial sums, so that it vectorises.
+inline float sumOf(const float* x, int n) {
+    Float4 partial = {0, 0, 0, 0};
+    int k = 0;
+    for (; k + 4 <= n; k += 4) partial += load4(x + k);
+    float sum = (partial[0] + partial[1]) + (partial[2] + partial[3]);
+    for (; k < n; ++k) sum += x[k];
+    return sum;
+}
 }  // namespace
 
 float Reverb::LevelFromMillibels(float millibels) {
@@ -29,38 +61,166 @@ float Reverb::LevelFromMillibels(float millibels) {
 void Reverb::Prepare(int sampleRate) {
     sampleRate_ = sampleRate;
     const double scale = sampleRate / 44100.0;
+    const auto lengthOf = [scale](int tuning) { return std::max<size_t>(1, static_cast<size_t>(tuning * scale)); };
     for (int ch = 0; ch < 2; ++ch) {
         const int spread = ch == 0 ? 0 : kStereoSpread;
-        for (int i = 0; i < 8; ++i)
-            combs_[ch][i].buffer.assign(static_cast<size_t>((kCombTuning[i] + spread) * scale), 0.0f);
-        for (int i = 0; i < 4; ++i)
-            allpasses_[ch][i].buffer.assign(static_cast<size_t>((kAllpassTuning[i] + spread) * scale), 0.0f);
+        for (int i = 0; i < kCombsPerChannel; ++i)
+            combs_[ch * kCombsPerChannel + i].buffer.assign(lengthOf(kCombTuning[i] + spread), 0.0f);
+        for (int i = 0; i < kAllpassesPerChannel; ++i)
+            allpasses_[ch][i].buffer.assign(lengthOf(kAllpassTuning[i] + spread), 0.0f);
     }
     clear();
     level_ = 0;
     targetSeen_ = 0;
 }
 
-bool Reverb::stateFinite() const {
-    float stores[16];
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < 8; ++i) stores[ch * 8 + i] = combs_[ch][i].store;
-    return AllFinite(stores, 16);
-}
+bool Reverb::stateFinite() const { return AllFinite(combStores_.data(), kCombs); }
 
 void Reverb::clear() {
-    for (auto& channel : combs_)
-        for (Comb& c : channel) {
-            std::fill(c.buffer.begin(), c.buffer.end(), 0.0f);
-            c.index = 0;
-            c.store = 0;
-        }
+    for (DelayLine& c : combs_) {
+        std::fill(c.buffer.begin(), c.buffer.end(), 0.0f);
+        c.index = 0;
+    }
+    combStores_.fill(0.0f);
     for (auto& channel : allpasses_)
-        for (Allpass& a : channel) {
+        for (DelayLine& a : channel) {
             std::fill(a.buffer.begin(), a.buffer.end(), 0.0f);
             a.index = 0;
         }
     dirty_ = false;
+}
+
+// The combs over the chunk, in segments in which no delay line wraps.
+void Reverb::runCombs(int n) {
+    for (int first = 0; first < n;) {
+        int count = n - first;
+        for (const DelayLine& c : combs_) count = std::min(count, static_cast<int>(c.buffer.size()) - c.index);
+        combSegment(first, count);
+        for (DelayLine& c : combs_) {
+            c.index += count;
+            if (c.index == static_cast<int>(c.buffer.size())) c.index = 0;
+        }
+        first += count;
+    }
+}
+
+// Four combs' next four samples (see combSegment).
+struct CombGroupStep {
+    Float4 take, keep, feedback;
+
+    // Four consecutive samples of four lines from `k` on: their delayed samples are added to
+    // `out`, comb by comb, and the slots take `in` plus the damped values fed back.
+    inline __attribute__((always_inline)) void operator()(float* const* line, int k, Float4 in, Float4& out, Float4& store) const {
+        Float4 y0 = load4(line[0] + k), y1 = load4(line[1] + k), y2 = load4(line[2] + k), y3 = load4(line[3] + k);
+        out += y0;
+        out += y1;
+        out += y2;
+        out += y3;
+        transpose(y0, y1, y2, y3);  // now each holds one time step of the four combs
+        Float4 s = store;
+        s = y0 * take + s * keep;
+        y0 = s;
+        s = y1 * take + s * keep;
+        y1 = s;
+        s = y2 * take + s * keep;
+        y2 = s;
+        s = y3 * take + s * keep;
+        y3 = s;
+        store = s;
+        transpose(y0, y1, y2, y3);  // back to four samples of each line
+        store4(line[0] + k, in + y0 * feedback);
+        store4(line[1] + k, in + y1 * feedback);
+        store4(line[2] + k, in + y2 * feedback);
+        store4(line[3] + k, in + y3 * feedback);
+    }
+};
+
+// Every comb, sample after sample: its delayed sample y goes to the channel's output (comb by
+// comb, in order), its damping filter takes store = y * (1 - damp) + store * damp, and the
+// slot takes the network's input plus the damped value fed back. Four combs share a register,
+// so that the sixteen recursions run side by side; a 4 x 4 transpose turns four samples of
+// four lines into four time steps and back. No line wraps within the segment, so each slot is
+// read before it is written.
+void Reverb::combSegment(int first, int count) {
+    static_assert(kCombs == 16, "four groups of four combs, two per channel");
+    float* lines[kCombs];
+    for (int c = 0; c < kCombs; ++c) lines[c] = combs_[c].buffer.data() + combs_[c].index;
+    const float* input = input_.data() + first;
+    float* left = out_[0].data() + first;
+    float* right = out_[1].data() + first;
+    const CombGroupStep step = {{1.0f - kDamp, 1.0f - kDamp, 1.0f - kDamp, 1.0f - kDamp},
+                                {kDamp, kDamp, kDamp, kDamp},
+                                {kFeedback, kFeedback, kFeedback, kFeedback}};
+    Float4 s0 = load4(combStores_.data()), s1 = load4(combStores_.data() + 4), s2 = load4(combStores_.data() + 8),
+           s3 = load4(combStores_.data() + 12);
+    int k = 0;
+    for (; k + 4 <= count; k += 4) {
+        const Float4 in = load4(input + k);
+        Float4 outLeft = {0, 0, 0, 0}, outRight = {0, 0, 0, 0};
+        step(lines, k, in, outLeft, s0);
+        step(lines + 4, k, in, outLeft, s1);
+        step(lines + 8, k, in, outRight, s2);
+        step(lines + 12, k, in, outRight, s3);
+        store4(left + k, outLeft);
+        store4(right + k, outRight);
+    }
+    store4(combStores_.data(), s0);
+    store4(combStores_.data() + 4, s1);
+    store4(combStores_.data() + 8, s2);
+    store4(combStores_.data() + 12, s3);
+    for (; k < count; ++k)
+        for (int ch = 0; ch < 2; ++ch) {
+            float out = 0;
+            for (int c = ch * kCombsPerChannel; c < (ch + 1) * kCombsPerChannel; ++c) {
+                const float y = lines[c][k];
+                out += y;
+                float& s = combStores_[static_cast<size_t>(c)];
+                s = y * (1.0f - kDamp) + s * kDamp;
+                lines[c][k] = input[k] + s * kFeedback;
+            }
+            (ch == 0 ? left : right)[k] = out;
+        }
+}
+
+// The four all-passes in series on a channel's output. A run is never longer than the line,
+// so within it every slot is read before it is written, whatever the order of the samples.
+void Reverb::runAllpasses(int channel, int n) {
+    float* out = out_[static_cast<size_t>(channel)].data();
+    const Float4 half = {kAllpassFeedback, kAllpassFeedback, kAllpassFeedback, kAllpassFeedback};
+    for (DelayLine& a : allpasses_[channel])
+        a.index = forEachRun(a.buffer, a.index, n, [out, half](float* slots, int first, int count) {
+            float* o = out + first;
+            int k = 0;
+            for (; k + 4 <= count; k += 4) {
+                const Float4 delayed = load4(slots + k);
+                const Float4 x = load4(o + k);
+                store4(slots + k, x + delayed * half);
+                store4(o + k, delayed - x);
+            }
+            for (; k < count; ++k) {
+                const float delayed = slots[k];
+                slots[k] = o[k] + delayed * kAllpassFeedback;
+                o[k] = delayed - o[k];
+            }
+        });
+}
+
+// Both channels' reverb into the interleaved block, at the gliding level or a steady one.
+void Reverb::addToOutput(float* io, int n, float level, bool gliding) const {
+    const float* left = out_[0].data();
+    const float* right = out_[1].data();
+    if (gliding) {
+        for (int f = 0; f < n; ++f) {
+            const float l = levels_[static_cast<size_t>(f)];
+            io[2 * f] += l * left[f];
+            io[2 * f + 1] += l * right[f];
+        }
+    } else {
+        for (int f = 0; f < n; ++f) {
+            io[2 * f] += level * left[f];
+            io[2 * f + 1] += level * right[f];
+        }
+    }
 }
 
 void Reverb::Process(float* io, int frames, float targetLevel) {
@@ -76,66 +236,25 @@ void Reverb::Process(float* io, int frames, float targetLevel) {
     const float step = (end - level_) / frames;
     float level = level_;
     float inputSum = 0, outputSum = 0;
-    // In chunks, one delay line at a time: each line's index and state stay in registers, and
-    // its wrap is found once per run instead of tested every sample. The same sums in the same
-    // order as sample by sample.
+    // In chunks, stage by stage over the whole chunk: each sample goes through the same
+    // operations in the same order as it would sample by sample.
+    const bool gliding = step != 0.0f;
     for (int start = 0; start < frames; start += kChunk) {
         const int n = std::min(kChunk, frames - start);
         float* io0 = io + 2L * start;
-        for (int f = 0; f < n; ++f) {
-            const float input = (io0[2 * f] + io0[2 * f + 1]) * kInputGain + kAntiDenormal;
-            input_[static_cast<size_t>(f)] = input;
-            inputSum += input;
-            level += step;
-            levels_[static_cast<size_t>(f)] = level;
-        }
-        for (int ch = 0; ch < 2; ++ch) {
-            float* out = out_.data();
-            std::fill(out, out + n, 0.0f);
-            for (Comb& c : combs_[ch]) {
-                float* buffer = c.buffer.data();
-                const int length = static_cast<int>(c.buffer.size());
-                int index = c.index;
-                float store = c.store;
-                for (int f = 0; f < n;) {
-                    const int run = std::min(n - f, length - index);
-                    for (int k = 0; k < run; ++k) {
-                        float* slot = buffer + index + k;
-                        const float y = *slot;
-                        store = y * (1.0f - kDamp) + store * kDamp;
-                        *slot = input_[static_cast<size_t>(f + k)] + store * kFeedback;
-                        out[f + k] += y;
-                    }
-                    f += run;
-                    index += run;
-                    if (index == length) index = 0;
-                }
-                c.index = index;
-                c.store = store;
-            }
-            for (Allpass& a : allpasses_[ch]) {
-                float* buffer = a.buffer.data();
-                const int length = static_cast<int>(a.buffer.size());
-                int index = a.index;
-                for (int f = 0; f < n;) {
-                    const int run = std::min(n - f, length - index);
-                    for (int k = 0; k < run; ++k) {
-                        float* slot = buffer + index + k;
-                        const float delayed = *slot;
-                        *slot = out[f + k] + delayed * kAllpassFeedback;
-                        out[f + k] = delayed - out[f + k];
-                    }
-                    f += run;
-                    index += run;
-                    if (index == length) index = 0;
-                }
-                a.index = index;
-            }
+        for (int f = 0; f < n; ++f)
+            input_[static_cast<size_t>(f)] = (io0[2 * f] + io0[2 * f + 1]) * kInputGain + kAntiDenormal;
+        if (gliding)
             for (int f = 0; f < n; ++f) {
-                io0[2 * f + ch] += levels_[static_cast<size_t>(f)] * out[f];
-                outputSum += out[f];
+                level += step;
+                levels_[static_cast<size_t>(f)] = level;
             }
-        }
+        inputSum += sumOf(input_.data(), n);
+        runCombs(n);
+        runAllpasses(0, n);
+        runAllpasses(1, n);
+        outputSum += sumOf(out_[0].data(), n) + sumOf(out_[1].data(), n);
+        addToOutput(io0, n, level, gliding);
     }
     level_ = end;
     // A non-finite input would circulate in the delay lines for good: start them again.

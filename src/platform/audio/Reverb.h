@@ -19,24 +19,28 @@ public:
     static float LevelFromMillibels(float millibels);
 
 private:
-    struct Comb {
-        std::vector<float> buffer;
-        int index = 0;
-        float store = 0;
-    };
-    struct Allpass {
+    struct DelayLine {
         std::vector<float> buffer;
         int index = 0;
     };
+    static constexpr int kChunk = 256;
+    static constexpr int kCombsPerChannel = 8;
+    static constexpr int kCombs = 2 * kCombsPerChannel;  // left's, then right's
+    static constexpr int kAllpassesPerChannel = 4;
+
     void clear();
     bool stateFinite() const;
+    void runCombs(int n);
+    void combSegment(int first, int count);
+    void runAllpasses(int channel, int n);
+    void addToOutput(float* io, int n, float level, bool gliding) const;
 
-    static constexpr int kChunk = 256;
     std::array<float, kChunk> input_{};
     std::array<float, kChunk> levels_{};
-    std::array<float, kChunk> out_{};
-    Comb combs_[2][8];
-    Allpass allpasses_[2][4];
+    std::array<std::array<float, kChunk>, 2> out_{};
+    std::array<float, kCombs> combStores_{};  // each comb's damping filter state
+    DelayLine combs_[kCombs];
+    DelayLine allpasses_[2][kAllpassesPerChannel];
     int sampleRate_ = 48000;
     float level_ = 0;
     float targetSeen_ = 0;

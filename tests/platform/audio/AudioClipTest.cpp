@@ -20,6 +20,12 @@ fs::path TempPath(const std::string& name) {
     return fs::temp_directory_path() / ("qdj_audio_" + std::to_string(getpid()) + "_" + name);
 }
 
+std::vector<float> SamplesOf(const AudioClip& clip) {
+    std::vector<float> out;
+    for (size_t i = 0; i < static_cast<size_t>(clip.samples() * clip.channels()); ++i) out.push_back(clip.sample(i));
+    return out;
+}
+
 // Writes one second of a 1 kHz stereo sine in the given format.
 void WriteSine(const fs::path& path, int format, int rate) {
     SF_INFO info{};
@@ -57,7 +63,7 @@ TEST_P(ClipFormats, DecodesAndResamplesToTheOutputRate) {
     EXPECT_NEAR(clip->length(), 1.0, 1e-4);
     // The tone keeps its pitch through the resampler.
     std::vector<float> left;
-    for (int k = 0; k < clip->samples(); ++k) left.push_back(clip->data()[2 * k]);
+    for (int k = 0; k < clip->samples(); ++k) left.push_back(clip->sample(static_cast<size_t>(2 * k)));
     EXPECT_NEAR(audiotest::ZeroCrossingHz(left, 4800, 43200), 1000.0, 0.5);
     fs::remove(path);
 }
@@ -100,7 +106,7 @@ TEST(AudioClip, SamplesThatAreNotNumbersBecomeSilence) {
     AudioClipPtr clip = AudioClip::FromSamples("x", 1, 48000, {0.5f, nan, inf, -inf, 1e-40f, -0.25f});
     ASSERT_NE(clip, nullptr);
     const std::vector<float> expected{0.5f, 0, 0, 0, 0, -0.25f};
-    EXPECT_EQ(std::vector<float>(clip->data(), clip->data() + 6), expected);
+    EXPECT_EQ(SamplesOf(*clip), expected);
 
     // The same through a float WAV file, which can hold them.
     const fs::path path = TempPath("nan.wav");
@@ -115,7 +121,7 @@ TEST(AudioClip, SamplesThatAreNotNumbersBecomeSilence) {
     sf_close(f);
     clip = AudioClip::LoadFile(path.string(), "x", 0);
     ASSERT_NE(clip, nullptr);
-    EXPECT_EQ(std::vector<float>(clip->data(), clip->data() + 6), expected);
+    EXPECT_EQ(SamplesOf(*clip), expected);
     fs::remove(path);
 }
 
@@ -153,5 +159,60 @@ INSTANTIATE_TEST_SUITE_P(Headers, AbsurdFiles,
                                            AbsurdCase{"TenMegahertz", 10000000, 1000, "sample rate of 10000000 Hz"},
                                            AbsurdCase{"ElevenMinutes", 1000, 660000, "660 s"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Storage: a clip of 16-bit values is kept as int16 and reads back as the same floats; one
+// sample off the 16-bit grid keeps the whole clip in floats.
+struct StorageCase {
+    const char* name;
+    std::vector<float> samples;
+    bool pcm16;
+};
+
+class ClipStorage : public ::testing::TestWithParam<StorageCase> {};
+
+TEST_P(ClipStorage, KeepsSixteenBitClipsAsInt16AndReadsThemBackExactly) {
+    const StorageCase& c = GetParam();
+    AudioClipPtr clip = AudioClip::FromSamples("x", 1, 48000, c.samples);
+    ASSERT_NE(clip, nullptr);
+    EXPECT_EQ(clip->isPcm16(), c.pcm16);
+    EXPECT_EQ(clip->pcm16Data() != nullptr, c.pcm16);
+    EXPECT_EQ(clip->floatData() != nullptr, !c.pcm16);
+    const std::vector<float> back = SamplesOf(*clip);
+    ASSERT_EQ(back.size(), c.samples.size());
+    for (size_t i = 0; i < back.size(); ++i)
+        EXPECT_EQ(std::signbit(back[i]), std::signbit(c.samples[i])) << i;
+    EXPECT_EQ(back, c.samples);
+}
+
+const float kLsb = 1.0f / 32768;
+
+INSTANTIATE_TEST_SUITE_P(
+    Samples, ClipStorage,
+    ::testing::Values(StorageCase{"SixteenBitGrid", {0, kLsb, -kLsb, 0.5f, -1.0f, 32767 * kLsb, -12345 * kLsb}, true},
+                      StorageCase{"FullScaleIsBeyondTheGrid", {0, 0.5f, 1.0f}, false},
+                      StorageCase{"BelowTheLeastStep", {0, 0.5f, 0.5f * kLsb}, false},
+                      StorageCase{"BetweenGridPoints", {0, 0.25f + kLsb / 3, 0.5f}, false},
+                      StorageCase{"Silence", {0, 0, 0, 0}, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(AudioClip, SixteenBitFilesAtTheOutputRateLoadAsInt16) {
+    const fs::path path = TempPath("pcm16.wav");
+    WriteSine(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000);
+    SF_INFO info{};
+    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+    ASSERT_NE(f, nullptr);
+    std::vector<float> decoded(static_cast<size_t>(info.frames * info.channels));
+    sf_readf_float(f, decoded.data(), info.frames);
+    sf_close(f);
+    AudioClipPtr clip = AudioClip::LoadFile(path.string(), "x", 48000);
+    ASSERT_NE(clip, nullptr);
+    EXPECT_TRUE(clip->isPcm16());
+    EXPECT_EQ(SamplesOf(*clip), decoded);
+    // Resampled, the same file is no longer on the grid.
+    AudioClipPtr resampled = AudioClip::LoadFile(path.string(), "x", 44100);
+    ASSERT_NE(resampled, nullptr);
+    EXPECT_FALSE(resampled->isPcm16());
+    fs::remove(path);
+}
 
 }  // namespace
