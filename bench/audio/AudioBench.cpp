@@ -54,7 +54,8 @@ public:
     float level = 0;
 };
 
-void RenderPlayScreen(benchmark::State& state, bool stagesActive) {
+// tempoOnly: every stage neutral but the tempo (the play heads at a steady step of 1.1).
+void RenderPlayScreen(benchmark::State& state, bool stagesActive, bool tempoOnly = false) {
     AudioConfig config;
     config.device = AudioDeviceKind::Headless;
     config.sampleRate = kRate;
@@ -63,7 +64,7 @@ void RenderPlayScreen(benchmark::State& state, bool stagesActive) {
     std::vector<AudioMixer*> mixers;
     for (const char* name : {"DeckLeft", "DeckRight", "FxLeft", "FxRight"}) {
         AudioMixer* m = audio.CreateMixer(name);
-        m->SetFloat("Tempo", stagesActive ? 1.1f : 1.0f);
+        m->SetFloat("Tempo", stagesActive || tempoOnly ? 1.1f : 1.0f);
         m->SetFloat("Pitch", stagesActive ? 1.2f : 1.0f);
         m->SetFloat("HS", stagesActive ? 400.0f : 10.0f);
         m->SetFloat("LS", stagesActive ? 8000.0f : 22000.0f);
@@ -154,9 +155,11 @@ void BM_PitchShiftReturn(benchmark::State& state) {
 
 void BM_PlayScreen60sAllStages(benchmark::State& state) { RenderPlayScreen(state, true); }
 void BM_PlayScreen60sNeutral(benchmark::State& state) { RenderPlayScreen(state, false); }
+void BM_PlayScreen60sTempoOnly(benchmark::State& state) { RenderPlayScreen(state, false, true); }
 
 }  // namespace
 
 BENCHMARK(BM_PlayScreen60sAllStages)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_PitchShiftReturn)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_PlayScreen60sNeutral)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_PlayScreen60sTempoOnly)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <type_traits>
 
+#include "platform/audio/ClipConvolution.h"
+#include "platform/audio/ClipConvolutionAvx2.h"
 #include "platform/audio/SincKernel.h"
 #include "platform/audio/StretchedKernelBank.h"
 
@@ -65,32 +67,6 @@ inline void widen(const float* weights, int taps, float* wide) {
         for (int ch = 0; ch < Channels; ++ch) wide[j * Channels + ch] = weights[j];
 }
 
-// Four floats in one register on every target that has them (the compiler splits them
-// where it has not).
-typedef float Float4 __attribute__((vector_size(16)));
-
-typedef int16_t Short8 __attribute__((vector_size(16)));
-typedef int32_t Int4 __attribute__((vector_size(16)));
-typedef int64_t Long2 __attribute__((vector_size(16)));
-
-inline Float4 load4(const float* p) {
-    Float4 v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-// Four int16 samples as floats: each one doubled into a 32-bit lane and shifted back down
-// with its sign (on SSE2: unpack, shift, convert - GCC splits a plain 4 x int16 conversion
-// into scalar moves).
-inline Float4 load4(const int16_t* p) {
-    int64_t four;
-    std::memcpy(&four, p, sizeof four);
-    const Long2 lanes = {four, 0};
-    const Short8 v = (Short8)lanes;
-    const Short8 doubled = __builtin_shuffle(v, Short8{0, 0, 1, 1, 2, 2, 3, 3});
-    return __builtin_convertvector((Int4)doubled >> 16, Float4);
-}
-
 // The frames first .. first + taps - 1 as one run of samples: the clip's own, or gathered
 // across its ends (wrapping in a loop, silence outside one).
 template <int Channels, class S>
@@ -116,18 +92,12 @@ inline void sumLanes(Float4 acc, float* out) {
 }
 
 // Sum of the widened weights x frames first .. first + taps - 1, per channel (taps is a
-// multiple of 8).
-template <int Channels, class S>
+// multiple of 8). `Dot` is ClipConvolution or ClipConvolutionAvx2.
+template <int Channels, class S, class Dot>
 inline void convolve(const S* data, int length, long first, int taps, const float* wide, bool loop, float* out) {
     S gathered[SincKernel::kMaxTaps * Channels];
     const S* p = framesFrom<Channels>(data, length, first, taps, loop, gathered);
-    Float4 a = {0, 0, 0, 0}, b = {0, 0, 0, 0};
-    const int n = taps * Channels;
-    for (int i = 0; i < n; i += 8) {
-        a += load4(wide + i) * load4(p + i);
-        b += load4(wide + i + 4) * load4(p + i + 4);
-    }
-    sumLanes<Channels, S>(a + b, out);
+    sumLanes<Channels, S>(Dot::Weighted(p, wide, taps * Channels), out);
 }
 
 // Moves a position on by `distance` clip frames, wrapping in a loop. Returns false when a clip
@@ -144,39 +114,40 @@ inline bool coast(double& pos, double distance, double len, bool loop) {
 }
 
 std::atomic<bool> gFastPaths{true};
+// The AVX2 dot products wherever the CPU has them (tests may choose the portable ones).
+std::atomic<bool> gAvx2{ClipConvolutionAvx2::Supported()};
 
-// A head moving one clip frame per output frame (forwards or backwards) at full level, with
-// nothing fading: the samples come out as they are (a whole-sample position: a scaled add, in
-// runs between the loop's ends) or through one set of weights for the whole block (a fixed
-// fraction). The same samples as the general loop below, which the tests hold it to.
-// The same for weights that lie between two phases of a stretched bank: the dot products with
-// both rows' weights and changes, combined with the fraction between them.
-template <int Channels, class S>
-inline void convolveBetween(const S* data, int length, long first, int taps, const float* weights,
-                            const float* changes, float between, bool loop, float* out) {
+// The same for weights that lie between two phases of a table (their changes to the next
+// phase follow them): the dot products with both rows, combined with the fraction between them.
+template <int Channels, class S, class Dot>
+inline void convolveBetween(const S* data, int length, long first, int taps, const float* weights, float between,
+                            bool loop, float* out) {
     S gathered[SincKernel::kMaxTaps * Channels];
-    const S* p = framesFrom<Channels>(data, length, first, taps, loop, gathered);
-    Float4 at = {0, 0, 0, 0}, towards = {0, 0, 0, 0};
-    const int n = taps * Channels;
-    for (int i = 0; i < n; i += 4) {
-        const Float4 x = load4(p + i);
-        at += load4(weights + i) * x;
-        towards += load4(changes + i) * x;
-    }
-    sumLanes<Channels, S>(at + between * towards, out);
+    const RowRead<S> read{framesFrom<Channels>(data, length, first, taps, loop, gathered), weights, between};
+    Float4 sum;
+    Dot::Betweens(&read, 1, taps * Channels, &sum);
+    sumLanes<Channels, S>(sum, out);
 }
 
-// Reads one frame at a steady stretched step from the bank.
-template <int Channels, class S>
-inline void readSteady(const S* data, int length, double pos, const StretchedKernelBank::Bank& bank, bool loop,
-                       float* out) {
+// Where a frame at `pos` reads in a stretched bank: its row and its first frame.
+template <int Channels>
+inline const float* bankRow(double pos, const StretchedKernelBank::Bank& bank, long& first, float& between) {
     const long i = static_cast<long>(pos);
     const float t = static_cast<float>(pos - static_cast<double>(i));
     int row;
-    float between;
     StretchedKernelBank::Locate(t, row, between);
-    convolveBetween<Channels>(data, length, i - (bank.taps / 2 - 1), bank.taps, bank.Weights<Channels>(row),
-                              bank.Changes<Channels>(row), between, loop, out);
+    first = i - (bank.taps / 2 - 1);
+    return bank.Weights<Channels>(row);
+}
+
+// Reads one frame at a steady stretched step from the bank.
+template <int Channels, class S, class Dot>
+inline void readSteady(const S* data, int length, double pos, const StretchedKernelBank::Bank& bank, bool loop,
+                       float* out) {
+    long first;
+    float between;
+    const float* weights = bankRow<Channels>(pos, bank, first, between);
+    convolveBetween<Channels, S, Dot>(data, length, first, bank.taps, weights, between, loop, out);
 }
 
 // A head at a steady step with nothing fading: `read(pos, out)` gives the frame at a position;
@@ -204,18 +175,64 @@ bool addSteady(ClipReader& r, bool loop, double step, float gain0, float gainDel
 }
 
 // A head at a steady step above 1 at full level: the general loop's reading without its
-// per-frame bookkeeping.
-template <int Channels, class S>
+// per-frame bookkeeping, in batches of frames (where each one reads and which row) handed to
+// the dot products at once. A frame whose taps cross the clip's ends is gathered and read on
+// its own. The same arithmetic per frame as readSteady.
+template <int Channels, class S, class Dot>
 bool renderSteady(ClipReader& r, bool loop, double step, const StretchedKernelBank::Bank& bank, float gain0,
                   float gainDelta, float* bus, int frames) {
+    constexpr int kBatch = 32;
     const S* data = samplesOf<S>(*r.clip);
     const int length = r.clip->samples();
-    return addSteady<Channels>(r, loop, step, gain0, gainDelta, bus, frames, [&](double pos, float* out) {
-        readSteady<Channels>(data, length, pos, bank, loop, out);
-    });
+    const double len = length;
+    const int taps = bank.taps;
+    double pos = r.position;
+    S gathered[SincKernel::kMaxTaps * Channels];
+    RowRead<S> reads[kBatch];
+    Float4 sums[kBatch];
+    int f = 0;
+    bool ended = false;
+    while (f < frames && !ended) {
+        int count = 0;
+        while (count < kBatch && f + count < frames) {
+            long first;
+            float between;
+            const float* weights = bankRow<Channels>(pos, bank, first, between);
+            const bool inside = first >= 0 && first + taps <= length;
+            if (!inside && count > 0) break;  // read on its own, next
+            reads[count++] = {inside ? data + first * Channels
+                                     : framesFrom<Channels>(data, length, first, taps, loop, gathered),
+                              weights, between};
+            if (!coast(pos, step, len, loop)) {
+                ended = true;
+                break;
+            }
+            if (!inside) break;
+        }
+        Dot::Betweens(reads, count, taps * Channels, sums);
+        for (int k = 0; k < count; ++k, ++f) {
+            float out[2];
+            sumLanes<Channels, S>(sums[k], out);
+            if (Channels == 1) out[1] = out[0];
+            const float amp = gain0 + gainDelta * static_cast<float>(f + 1);
+            bus[2 * f] += out[0] * amp;
+            bus[2 * f + 1] += out[1] * amp;
+        }
+    }
+    if (ended) {
+        r.position = 0;
+        r.active = false;
+        return false;
+    }
+    r.position = pos;
+    return true;
 }
 
-template <int Channels, class S>
+// A head moving one clip frame per output frame (forwards or backwards) at full level, with
+// nothing fading: the samples come out as they are (a whole-sample position: a scaled add, in
+// runs between the loop's ends) or through one set of weights for the whole block (a fixed
+// fraction). The same samples as the general loop below, which the tests hold it to.
+template <int Channels, class S, class Dot>
 bool renderUnitStep(ClipReader& r, bool loop, int direction, float gain0, float gainDelta, float* bus, int frames) {
     const S* data = samplesOf<S>(*r.clip);
     const long length = r.clip->samples();
@@ -256,12 +273,12 @@ bool renderUnitStep(ClipReader& r, bool loop, int direction, float gain0, float 
     SincKernel::Weights(t, weights);
     widen<Channels>(weights, SincKernel::kTaps, wide);
     return addSteady<Channels>(r, loop, direction, gain0, gainDelta, bus, frames, [&](double at, float* out) {
-        convolve<Channels>(data, static_cast<int>(length), static_cast<long>(at) - (SincKernel::kHalfWidth - 1),
+        convolve<Channels, S, Dot>(data, static_cast<int>(length), static_cast<long>(at) - (SincKernel::kHalfWidth - 1),
                            SincKernel::kTaps, wide, loop, out);
     });
 }
 
-template <int Channels, class S>
+template <int Channels, class S, class Dot>
 bool renderFrames(ClipReader& r, bool loop, double step0, double step1, float gain0, float gain1, float* bus,
                   int frames, StretchedKernelBank* kernels) {
     static const S silence[2] = {0, 0};
@@ -276,7 +293,7 @@ bool renderFrames(ClipReader& r, bool loop, double step0, double step1, float ga
     const float motionTarget = motionFor(static_cast<float>(std::max(std::fabs(step0), std::fabs(step1))));
     if (step0 == step1 && std::fabs(step0) == 1.0 && r.fadeStep == 0.0f && r.motion == 1.0f && motionTarget == 1.0f &&
         gFastPaths.load(std::memory_order_relaxed))
-        return renderUnitStep<Channels, S>(r, loop, step0 > 0 ? 1 : -1, gain0, gainDelta, bus, frames);
+        return renderUnitStep<Channels, S, Dot>(r, loop, step0 > 0 ? 1 : -1, gain0, gainDelta, bus, frames);
     float weights[SincKernel::kMaxTaps];
     float wide[SincKernel::kMaxTaps * Channels];
     float weightsFor = -1.0f;  // the fraction the unstretched weights hold
@@ -286,7 +303,7 @@ bool renderFrames(ClipReader& r, bool loop, double step0, double step1, float ga
     if (kernels && step0 == step1 && std::fabs(step0) > 1.0) {
         steady = kernels->For(static_cast<float>(step0));
         if (r.fadeStep == 0.0f && r.motion == 1.0f && motionTarget == 1.0f && gFastPaths.load(std::memory_order_relaxed))
-            return renderSteady<Channels, S>(r, loop, step0, steady, gain0, gainDelta, bus, frames);
+            return renderSteady<Channels, S, Dot>(r, loop, step0, steady, gain0, gainDelta, bus, frames);
     }
     double pos = r.position;
     for (int f = 0; f < frames; ++f) {
@@ -322,23 +339,23 @@ bool renderFrames(ClipReader& r, bool loop, double step0, double step1, float ga
                         widen<Channels>(weights, SincKernel::kTaps, wide);
                         weightsFor = t;
                     }
-                    convolve<Channels>(data, length, i - (SincKernel::kHalfWidth - 1), SincKernel::kTaps, wide, loop,
+                    convolve<Channels, S, Dot>(data, length, i - (SincKernel::kHalfWidth - 1), SincKernel::kTaps, wide, loop,
                                        out);
                 } else {
                     int row;
                     float between;
                     StretchedKernelBank::Locate(t, row, between);
                     const float* phase = SincKernel::PhaseRow(Channels, row);
-                    convolveBetween<Channels>(data, length, i - (SincKernel::kHalfWidth - 1), SincKernel::kTaps, phase,
-                                              phase + Channels * SincKernel::kTaps, between, loop, out);
+                    convolveBetween<Channels, S, Dot>(data, length, i - (SincKernel::kHalfWidth - 1),
+                                                      SincKernel::kTaps, phase, between, loop, out);
                 }
             } else if (steady.rows) {
-                readSteady<Channels>(data, length, pos, steady, loop, out);
+                readSteady<Channels, S, Dot>(data, length, pos, steady, loop, out);
             } else {
                 const int taps = SincKernel::GridWeights(t, static_cast<float>(step), weights);
                 widen<Channels>(weights, taps, wide);
                 weightsFor = -1.0f;
-                convolve<Channels>(data, length, i - (taps / 2 - 1), taps, wide, loop, out);
+                convolve<Channels, S, Dot>(data, length, i - (taps / 2 - 1), taps, wide, loop, out);
             }
             if (Channels == 1) out[1] = out[0];
             bus[2 * f] += out[0] * amp;
@@ -354,9 +371,27 @@ bool renderFrames(ClipReader& r, bool loop, double step0, double step1, float ga
     return true;
 }
 
+template <class Dot>
+bool renderWith(ClipReader& r, bool loop, double step0, double step1, float gain0, float gain1, float* bus, int frames,
+                StretchedKernelBank* kernels) {
+    if (r.clip->isPcm16())
+        return r.clip->channels() == 1
+                   ? renderFrames<1, int16_t, Dot>(r, loop, step0, step1, gain0, gain1, bus, frames, kernels)
+                   : renderFrames<2, int16_t, Dot>(r, loop, step0, step1, gain0, gain1, bus, frames, kernels);
+    return r.clip->channels() == 1
+               ? renderFrames<1, float, Dot>(r, loop, step0, step1, gain0, gain1, bus, frames, kernels)
+               : renderFrames<2, float, Dot>(r, loop, step0, step1, gain0, gain1, bus, frames, kernels);
+}
+
 }  // namespace
 
 void ClipReader::SetFastPaths(bool enabled) { gFastPaths.store(enabled, std::memory_order_relaxed); }
+
+bool ClipReader::UseAvx2(bool enabled) {
+    const bool on = enabled && ClipConvolutionAvx2::Supported();
+    gAvx2.store(on, std::memory_order_relaxed);
+    return on;
+}
 
 bool ClipReader::Render(bool loop, double step0, double step1, float gain0, float gain1, float* bus, int frames,
                         StretchedKernelBank* kernels) {
@@ -374,12 +409,9 @@ bool ClipReader::Render(bool loop, double step0, double step1, float gain0, floa
         }
         return active;
     }
-    if (clip->isPcm16())
-        return clip->channels() == 1
-                   ? renderFrames<1, int16_t>(*this, loop, step0, step1, gain0, gain1, bus, frames, kernels)
-                   : renderFrames<2, int16_t>(*this, loop, step0, step1, gain0, gain1, bus, frames, kernels);
-    return clip->channels() == 1 ? renderFrames<1, float>(*this, loop, step0, step1, gain0, gain1, bus, frames, kernels)
-                                 : renderFrames<2, float>(*this, loop, step0, step1, gain0, gain1, bus, frames, kernels);
+    return gAvx2.load(std::memory_order_relaxed)
+               ? renderWith<ClipConvolutionAvx2>(*this, loop, step0, step1, gain0, gain1, bus, frames, kernels)
+               : renderWith<ClipConvolution>(*this, loop, step0, step1, gain0, gain1, bus, frames, kernels);
 }
 
 }  // namespace engine

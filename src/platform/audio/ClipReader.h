@@ -40,6 +40,10 @@ struct ClipReader {
     // Tests and benchmarks only: with the fast paths off, every block takes the general loop
     // (which the fast paths must match sample for sample).
     static void SetFastPaths(bool enabled);
+    // Tests and benchmarks only: the dot products of the interpolation from
+    // ClipConvolutionAvx2 (the default where the CPU has AVX2 and FMA) or the portable ones.
+    // Returns whether the AVX2 ones are now in use.
+    static bool UseAvx2(bool enabled);
 };
 
 }  // namespace engine

@@ -12,10 +12,43 @@ namespace engine {
 namespace {
 constexpr float kGlideSeconds = 0.03f;
 constexpr int kCrossfadeFrames = 1024;
-constexpr int kReceiveFrames = 4096;
+constexpr int kReplaySlack = 16;  // the stretcher's skips carry fractions of a frame
 constexpr int kAlignWindow = 256;
 constexpr int kAlignSearch = 240;  // 5 ms either way
 constexpr float kReserveMargin = 48.0f;
+// Frames the anti-alias filters run before the first frame a restart keeps, so that their
+// start from rest has died away (their poles lie inside 0.8 at every factor: -100 dB).
+constexpr int kFilterSettle = 64;
+
+// Four floats in one register on every target that has them (the compiler splits them where
+// it has not).
+typedef float Float4 __attribute__((vector_size(16)));
+
+inline Float4 load4(const float* p) {
+    Float4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// The dot product of two runs of samples, in float with sixteen partial sums.
+float dot(const float* a, const float* b, int count) {
+    Float4 s0 = {0, 0, 0, 0}, s1 = s0, s2 = s0, s3 = s0;
+    int i = 0;
+    for (; i + 16 <= count; i += 16) {
+        s0 += load4(a + i) * load4(b + i);
+        s1 += load4(a + i + 4) * load4(b + i + 4);
+        s2 += load4(a + i + 8) * load4(b + i + 8);
+        s3 += load4(a + i + 12) * load4(b + i + 12);
+    }
+    const Float4 s = (s0 + s1) + (s2 + s3);
+    float sum = (s[0] + s[1]) + (s[2] + s[3]);
+    for (; i < count; ++i) sum += a[i] * b[i];
+    return sum;
+}
+
+double frameEnergy(const float* frame) {
+    return static_cast<double>(frame[0]) * frame[0] + static_cast<double>(frame[1]) * frame[1];
+}
 
 float hermite(float xm1, float x0, float x1, float x2, float t) {
     const float c1 = 0.5f * (x1 - xm1);
@@ -35,7 +68,10 @@ void PitchShifter::Prepare(int sampleRate, int maxBlock) {
     stretch_->setSampleRate(static_cast<unsigned>(sampleRate));
     stretch_->setChannels(2);
     stretch_->setSetting(SETTING_USE_AA_FILTER, 0);
-    stretch_->setSetting(SETTING_USE_QUICKSEEK, 0);
+    // The quick seek finds splices as good as the full search's on rendered music (levels,
+    // spectra, clicks and onsets differ less than between two full-search renders of the same
+    // input shifted by 1.3 ms) at well under half of the stage's cost.
+    stretch_->setSetting(SETTING_USE_QUICKSEEK, 1);
     stretch_->setSetting(SETTING_SEQUENCE_MS, kSequenceMs);
     stretch_->setSetting(SETTING_SEEKWINDOW_MS, kSeekWindowMs);
     stretch_->setSetting(SETTING_OVERLAP_MS, kOverlapMs);
@@ -43,9 +79,8 @@ void PitchShifter::Prepare(int sampleRate, int maxBlock) {
     historyFrames_ = sampleRate / 10 + maxBlock;  // 100 ms
     history_.assign(static_cast<size_t>(historyFrames_) * 2, 0.0f);
     historyPos_ = 0;
-    fifoCapacity_ = 4 * (historyFrames_ + kReceiveFrames) + 4 * maxBlock;
+    fifoCapacity_ = 4 * (historyFrames_ + 4096) + 4 * maxBlock;
     fifo_.assign(static_cast<size_t>(fifoCapacity_) * 2, 0.0f);
-    receive_.assign(static_cast<size_t>(kReceiveFrames) * 2, 0.0f);
     wetBlock_.assign(static_cast<size_t>(maxBlock) * 2, 0.0f);
     // Start with about one output sequence in reserve: SoundTouch hands out whole sequences,
     // and the resampler must never run dry between two of them.
@@ -63,11 +98,11 @@ void PitchShifter::Prepare(int sampleRate, int maxBlock) {
     for (float factor : {kMinFactor, kMaxFactor, 1.0f}) {
         stretch_->setTempo(1.0 / factor);
         stretch_->putSamples(noise.data(), static_cast<unsigned>(noise.size() / 2));
-        while (stretch_->receiveSamples(receive_.data(), kReceiveFrames) > 0) {
+        while (stretch_->receiveSamples(fifo_.data(), static_cast<unsigned>(fifoCapacity_)) > 0) {
         }
         for (int i = 0; i < 8; ++i) {
             stretch_->putSamples(noise.data(), static_cast<unsigned>(maxBlock));
-            while (stretch_->receiveSamples(receive_.data(), kReceiveFrames) > 0) {
+            while (stretch_->receiveSamples(fifo_.data(), static_cast<unsigned>(fifoCapacity_)) > 0) {
             }
         }
         stretch_->clear();
@@ -79,6 +114,7 @@ void PitchShifter::Prepare(int sampleRate, int maxBlock) {
     running_ = false;
     fifoCount_ = 0;
     readPos_ = 0;
+    filterFactor_ = 0;
     underruns_ = 0;
 }
 
@@ -104,31 +140,56 @@ void PitchShifter::rememberDry(const float* in, int frames) {
 float PitchShifter::fifoLevel() const { return static_cast<float>(fifoCount_ - readPos_); }
 
 void PitchShifter::feed(const float* in, int frames) {
+    const int from = fifoCount_;
+    stretchIntoFifo(in, frames);
+    filterFifo(from);
+}
+
+void PitchShifter::stretchIntoFifo(const float* in, int frames) {
     stretch_->putSamples(in, static_cast<unsigned>(frames));
-    const double cutoff = 0.45 * sampleRate_ / std::max(1.0f, current_);
-    antiAlias_[0].design(Biquad::Kind::LowPass, cutoff, sampleRate_);
-    antiAlias_[1].b0 = antiAlias_[0].b0;
-    antiAlias_[1].b1 = antiAlias_[0].b1;
-    antiAlias_[1].b2 = antiAlias_[0].b2;
-    antiAlias_[1].a1 = antiAlias_[0].a1;
-    antiAlias_[1].a2 = antiAlias_[0].a2;
+    // Straight into the fifo. It always has room in use; if it had none, the rest would wait
+    // in the stretcher for the next block rather than be lost.
     for (;;) {
-        const int got = static_cast<int>(stretch_->receiveSamples(receive_.data(), kReceiveFrames));
-        if (got <= 0) break;
         const int room = fifoCapacity_ - fifoCount_;
-        const int take = std::min(got, room);  // never more than the reserve: cannot happen in use
-        Biquad first = antiAlias_[0], second = antiAlias_[1];  // in registers for the run
-        for (int f = 0; f < take; ++f) {
-            float* dst = &fifo_[static_cast<size_t>(fifoCount_ + f) * 2];
-            for (int ch = 0; ch < 2; ++ch) {
-                float s = first.process(receive_[static_cast<size_t>(f) * 2 + ch], ch);
-                dst[ch] = second.process(s, ch);
-            }
-        }
-        antiAlias_[0] = first;
-        antiAlias_[1] = second;
-        fifoCount_ += take;
+        if (room <= 0) break;
+        const int got = static_cast<int>(
+            stretch_->receiveSamples(&fifo_[static_cast<size_t>(fifoCount_) * 2], static_cast<unsigned>(room)));
+        if (got <= 0) break;
+        fifoCount_ += got;
     }
+}
+
+void PitchShifter::filterFifo(int from) {
+    // Resampling by the factor folds everything above the new Nyquist frequency back down.
+    if (filterFactor_ != current_) {
+        const double cutoff = 0.45 * sampleRate_ / std::max(1.0f, current_);
+        antiAlias_[0].design(Biquad::Kind::LowPass, cutoff, sampleRate_);
+        antiAlias_[1].b0 = antiAlias_[0].b0;
+        antiAlias_[1].b1 = antiAlias_[0].b1;
+        antiAlias_[1].b2 = antiAlias_[0].b2;
+        antiAlias_[1].a1 = antiAlias_[0].a1;
+        antiAlias_[1].a2 = antiAlias_[0].a2;
+        filterFactor_ = current_;
+    }
+    Biquad first = antiAlias_[0], second = antiAlias_[1];  // in registers for the run
+    for (int f = from; f < fifoCount_; ++f) {
+        float* frame = &fifo_[static_cast<size_t>(f) * 2];
+        for (int ch = 0; ch < 2; ++ch) frame[ch] = second.process(first.process(frame[ch], ch), ch);
+    }
+    antiAlias_[0] = first;
+    antiAlias_[1] = second;
+}
+
+int PitchShifter::replayFrames() const {
+    // The stretcher's look-ahead, then as many input sequences as the output needs: the reserve
+    // and the alignment's search behind it (the first sequence hands out a little less than a
+    // whole one; half of one is counted). Deterministic: a replay starts from a clear state.
+    const int lookAhead = stretch_->getSetting(SETTING_INITIAL_LATENCY);
+    const int inputSequence = stretch_->getSetting(SETTING_NOMINAL_INPUT_SEQUENCE);
+    const int outputSequence = stretch_->getSetting(SETTING_NOMINAL_OUTPUT_SEQUENCE);
+    const int wanted = 1 + targetLevel_ + kAlignSearch + 2 + kFilterSettle;
+    const int sequences = (wanted - outputSequence / 2 + outputSequence - 1) / outputSequence;
+    return std::min(historyFrames_, lookAhead + sequences * inputSequence + kReplaySlack);
 }
 
 void PitchShifter::prime() {
@@ -139,17 +200,20 @@ void PitchShifter::prime() {
     tempoSet_ = current_;
     fifoCount_ = 0;
     readPos_ = 1;  // one frame of history before the read position, for the interpolator
-    // Replay the remembered dry frames, oldest first. The replay splices with the quick seek:
-    // most of its output is dropped below, and the full search over all of it is what made a
-    // restart the costliest block.
-    stretch_->setSetting(SETTING_USE_QUICKSEEK, 1);
-    const int tailFrames = historyFrames_ - historyPos_;
-    feed(&history_[static_cast<size_t>(historyPos_) * 2], tailFrames);
-    if (historyPos_ > 0) feed(history_.data(), historyPos_);
-    stretch_->setSetting(SETTING_USE_QUICKSEEK, 0);
-    // Keep only the newest output, as if the stage had been running all along.
+    // Replay the newest remembered dry frames, oldest first: only as many as the output needs.
+    const int replay = replayFrames();
+    const int start = (historyPos_ - replay + historyFrames_) % historyFrames_;
+    if (start + replay <= historyFrames_) {
+        stretchIntoFifo(&history_[static_cast<size_t>(start) * 2], replay);
+    } else {
+        stretchIntoFifo(&history_[static_cast<size_t>(start) * 2], historyFrames_ - start);
+        stretchIntoFifo(history_.data(), start + replay - historyFrames_);
+    }
+    // Keep only the newest output, as if the stage had been running all along; the filters
+    // run over what the alignment may choose from, and a little before it.
     const int excess = fifoCount_ - 1 - targetLevel_;
     if (excess > 0) readPos_ += excess;
+    filterFifo(std::max(0, static_cast<int>(readPos_) - kAlignSearch - 1 - kFilterSettle));
     lowLevel_ = kReserveMargin + sequenceFrames_ / 2.0f;
     running_ = true;
 }
@@ -158,36 +222,43 @@ void PitchShifter::alignTo(const float* dry, int frames) {
     // Start reading where the stretched stream best matches the dry signal it is crossfaded
     // with, so that the two do not cancel (a pure tone could otherwise dip to silence).
     // Every second offset first, then the neighbours of the best: half the work of trying
-    // them all (the restart's largest share after the replay), and a correlation's peak is
-    // never narrower than that.
+    // them all, and a correlation's peak is never narrower than that. The energies slide
+    // along with the offset.
     const int window = std::min(frames, kAlignWindow);
     const int base = static_cast<int>(readPos_);
-    auto score = [&](int r) {
-        double dot = 0, energy = 1e-12;
-        const float* w = &fifo_[static_cast<size_t>(r) * 2];
-        for (int n = 0; n < 2 * window; ++n) {
-            dot += static_cast<double>(w[n]) * dry[n];
-            energy += static_cast<double>(w[n]) * w[n];
-        }
-        return dot / std::sqrt(energy);
-    };
     const int first = std::max(1, base - kAlignSearch);
     const int last = std::min(base + kAlignSearch, fifoCount_ - window - 3);
+    const float* fifo = fifo_.data();
+    auto energyAt = [&](int r) {
+        double energy = 1e-12;
+        for (int f = r; f < r + window; ++f) energy += frameEnergy(fifo + static_cast<size_t>(f) * 2);
+        return energy;
+    };
+    auto score = [&](int r, double energy) {
+        return dot(fifo + static_cast<size_t>(r) * 2, dry, 2 * window) / std::sqrt(energy);
+    };
     int best = base;
     double bestScore = -1e300;
-    for (int r = first; r <= last; r += 2) {
-        const double s = score(r);
-        if (s > bestScore) {
-            bestScore = s;
-            best = r;
+    if (first <= last) {
+        double energy = energyAt(first);
+        for (int r = first;; r += 2) {
+            const double s = score(r, energy);
+            if (s > bestScore) {
+                bestScore = s;
+                best = r;
+            }
+            if (r + 2 > last) break;
+            for (int f = r; f < r + 2; ++f)
+                energy += frameEnergy(fifo + static_cast<size_t>(f + window) * 2) -
+                          frameEnergy(fifo + static_cast<size_t>(f) * 2);
         }
-    }
-    for (int r : {best - 1, best + 1}) {
-        if (r < first || r > last) continue;
-        const double s = score(r);
-        if (s > bestScore) {
-            bestScore = s;
-            best = r;
+        for (int r : {best - 1, best + 1}) {
+            if (r < first || r > last) continue;
+            const double s = score(r, energyAt(r));
+            if (s > bestScore) {
+                bestScore = s;
+                best = r;
+            }
         }
     }
     readPos_ = best;

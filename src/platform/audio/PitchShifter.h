@@ -47,6 +47,9 @@ private:
     void prime();
     void alignTo(const float* dry, int frames);
     void feed(const float* in, int frames);
+    void stretchIntoFifo(const float* in, int frames);
+    void filterFifo(int from);
+    int replayFrames() const;
     void compactFifo();
     void forgetAll();
     float fifoLevel() const;
@@ -71,9 +74,9 @@ private:
     float lowLevel_ = 0;
     int sequenceFrames_ = 0;
 
-    std::vector<float> receive_;  // SoundTouch output, before it enters the fifo
     std::vector<float> wetBlock_;
     Biquad antiAlias_[2];
+    float filterFactor_ = 0;  // the factor antiAlias_ is designed for
     int underruns_ = 0;
     double delay_ = 0;
 };

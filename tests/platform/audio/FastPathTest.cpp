@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -69,18 +70,44 @@ protected:
     }
 };
 
+// Both builds of the dot products: the portable one, and the AVX2 one where the CPU has it.
+std::vector<bool> Avx2Choices() {
+    std::vector<bool> choices{false};
+    if (ClipReader::UseAvx2(true)) choices.push_back(true);
+    return choices;
+}
+
 TEST_P(FastPath, GivesTheGeneralPathsSamples) {
-    const std::vector<float> fast = Render(true);
-    const std::vector<float> general = Render(false);
-    ASSERT_EQ(fast.size(), general.size());
-    size_t differing = 0, first = fast.size();
-    for (size_t i = 0; i < fast.size(); ++i)
-        if (fast[i] != general[i]) {
-            ++differing;
-            first = std::min(first, i);
-        }
-    EXPECT_EQ(differing, 0u) << "first at sample " << first;
-    EXPECT_GT(audiotest::Rms(fast, 0, fast.size()), 0.05) << "something was heard";
+    for (bool avx2 : Avx2Choices()) {
+        ClipReader::UseAvx2(avx2);
+        const std::vector<float> fast = Render(true);
+        const std::vector<float> general = Render(false);
+        ASSERT_EQ(fast.size(), general.size());
+        size_t differing = 0, first = fast.size();
+        for (size_t i = 0; i < fast.size(); ++i)
+            if (fast[i] != general[i]) {
+                ++differing;
+                first = std::min(first, i);
+            }
+        EXPECT_EQ(differing, 0u) << (avx2 ? "AVX2" : "portable") << ", first at sample " << first;
+        EXPECT_GT(audiotest::Rms(fast, 0, fast.size()), 0.05) << "something was heard";
+    }
+    ClipReader::UseAvx2(true);
+}
+
+// The AVX2 dot products sum in another order and fuse each product with its add: the output
+// may differ from the portable one in its last bits, never audibly (far below the 24-bit floor).
+TEST_P(FastPath, Avx2DiffersFromThePortableBuildOnlyInTheLastBits) {
+    if (!ClipReader::UseAvx2(true)) GTEST_SKIP() << "this CPU has no AVX2 and FMA";
+    const std::vector<float> wide = Render(true);
+    ClipReader::UseAvx2(false);
+    const std::vector<float> portable = Render(true);
+    ClipReader::UseAvx2(true);
+    ASSERT_EQ(wide.size(), portable.size());
+    double largest = 0;
+    for (size_t i = 0; i < wide.size(); ++i)
+        largest = std::max(largest, static_cast<double>(std::fabs(wide[i] - portable[i])));
+    EXPECT_LT(largest, 1e-6) << audiotest::Db(largest) << " dBFS";  // -139 dBFS at most, measured
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -158,7 +185,9 @@ protected:
 };
 
 TEST_P(SixteenBitStorage, GivesTheFloatClipsSamples) {
+    for (bool avx2 : Avx2Choices())
     for (bool fast : {true, false}) {
+        ClipReader::UseAvx2(avx2);
         const std::vector<float> pcm16 = Render(AudioClip::Storage::Compact, fast);
         const std::vector<float> floats = Render(AudioClip::Storage::Float, fast);
         ASSERT_EQ(pcm16.size(), floats.size());
@@ -168,9 +197,11 @@ TEST_P(SixteenBitStorage, GivesTheFloatClipsSamples) {
                 ++differing;
                 first = std::min(first, i);
             }
-        EXPECT_EQ(differing, 0u) << (fast ? "fast paths" : "general path") << ", first at sample " << first;
+        EXPECT_EQ(differing, 0u) << (fast ? "fast paths" : "general path") << (avx2 ? ", AVX2" : ", portable")
+                                 << ", first at sample " << first;
         EXPECT_GT(audiotest::Rms(pcm16, 0, pcm16.size()), 0.05) << "something was heard";
     }
+    ClipReader::UseAvx2(true);
 }
 
 INSTANTIATE_TEST_SUITE_P(

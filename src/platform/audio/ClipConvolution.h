@@ -1,0 +1,82 @@
+#pragma once
+// The dot products at the heart of the play heads' interpolation (ClipReader): a run of clip
+// samples against a row of weights laid out as the samples are. Portable: four floats in one
+// register on every target that has them (GCC vector extensions; the compiler splits them where
+// it has not). ClipConvolutionAvx2 is the same for x86-64 CPUs with AVX2 and FMA.
+//
+// Samples are floats or int16; an int16 sample k counts as k itself (the caller scales the
+// result by AudioClip::kPcm16Scale, which as a power of two changes no rounding on the way).
+// The sums come in four lanes: lane k holds the samples i = k (mod 4), so that in stereo the
+// left channel is in lanes 0 and 2 and the right in lanes 1 and 3.
+
+#include <cstdint>
+#include <cstring>
+
+namespace engine {
+
+typedef float Float4 __attribute__((vector_size(16)));
+
+// One frame read between two rows of a table: its first sample, the row's weights (their
+// changes to the next row follow them, n floats on) and how far the frame lies towards the
+// next row.
+template <class S>
+struct RowRead {
+    const S* x;
+    const float* w;
+    float between;
+};
+
+struct ClipConvolution {
+    static Float4 Load(const float* p) {
+        Float4 v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
+
+    // Four int16 samples as floats: each one doubled into a 32-bit lane and shifted back down
+    // with its sign (on SSE2: unpack, shift, convert; GCC splits a plain 4 x int16 conversion
+    // into scalar moves, and a load through a partly written vector stalls).
+    static Float4 Load(const int16_t* p) {
+        typedef int16_t Short8 __attribute__((vector_size(16)));
+        typedef int32_t Int4 __attribute__((vector_size(16)));
+        typedef int64_t Long2 __attribute__((vector_size(16)));
+        int64_t four;
+        std::memcpy(&four, p, sizeof four);
+        const Long2 lanes = {four, 0};
+        const Short8 doubled = __builtin_shuffle((Short8)lanes, Short8{0, 0, 1, 1, 2, 2, 3, 3});
+        return __builtin_convertvector((Int4)doubled >> 16, Float4);
+    }
+
+    // Sum of w[i] * x[i] for i < n (n a multiple of 8).
+    template <class S>
+    static Float4 Weighted(const S* x, const float* w, int n) {
+        Float4 a = {0, 0, 0, 0}, b = {0, 0, 0, 0};
+        for (int i = 0; i < n; i += 8) {
+            a += Load(w + i) * Load(x + i);
+            b += Load(w + i + 4) * Load(x + i + 4);
+        }
+        return a + b;
+    }
+
+    // Sum of (w[i] + between * c[i]) * x[i] for i < n (n a multiple of 4), as the two dot
+    // products combined: the weights between two rows of a table without building them.
+    template <class S>
+    static Float4 Between(const S* x, const float* w, const float* c, float between, int n) {
+        Float4 at = {0, 0, 0, 0}, towards = {0, 0, 0, 0};
+        for (int i = 0; i < n; i += 4) {
+            const Float4 v = Load(x + i);
+            at += Load(w + i) * v;
+            towards += Load(c + i) * v;
+        }
+        return at + between * towards;
+    }
+
+    // Between for `count` frames at once (sums[k] for reads[k]): the frames of a block are
+    // independent, and the processor overlaps them best in one loop.
+    template <class S>
+    static void Betweens(const RowRead<S>* reads, int count, int n, Float4* sums) {
+        for (int k = 0; k < count; ++k) sums[k] = Between(reads[k].x, reads[k].w, reads[k].w + n, reads[k].between, n);
+    }
+};
+
+}  // namespace engine

@@ -1,0 +1,128 @@
+// The key-shift stage on its own: its restart when it comes back into the path (after a
+// scratch took it out) at every factor and block size, judged on the samples it hands out.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <cstdio>
+#include <vector>
+
+#include "AudioTestSupport.h"
+#include "platform/audio/PitchShifter.h"
+
+using namespace engine;
+
+namespace {
+
+constexpr int kRate = audiotest::kRate;
+constexpr double kPi = audiotest::kPi;
+
+// Runs a stereo signal through one shifter block by block and keeps what comes out.
+class ShifterRun {
+public:
+    ShifterRun(int block, double (*signal)(double)) : block_(block), signal_(signal) {
+        shifter.Prepare(kRate, 512);
+    }
+    // `seconds` of signal at `target`; returns the mean delay the stage reported meanwhile.
+    double play(double seconds, float target) {
+        const int frames = static_cast<int>(seconds * kRate);
+        std::vector<float> io(static_cast<size_t>(block_) * 2);
+        double delaySum = 0;
+        int blocks = 0;
+        for (int done = 0; done < frames; done += block_) {
+            const int n = std::min(block_, frames - done);
+            for (int f = 0; f < n; ++f) {
+                const float v = static_cast<float>(signal_(static_cast<double>(in_++) / kRate));
+                io[static_cast<size_t>(2 * f)] = io[static_cast<size_t>(2 * f + 1)] = v;
+            }
+            shifter.Process(io.data(), n, target);
+            for (int f = 0; f < n; ++f) out.push_back(io[static_cast<size_t>(2 * f)]);
+            delaySum += shifter.delayFrames();
+            ++blocks;
+        }
+        return delaySum / blocks;
+    }
+    float largestStep(size_t from) const {
+        float step = 0;
+        for (size_t i = from + 1; i < out.size(); ++i) step = std::max(step, std::fabs(out[i] - out[i - 1]));
+        return step;
+    }
+    double quietest(size_t from) const {  // the lowest RMS over 5 ms windows
+        double low = 1e9;
+        for (size_t i = from; i + 240 <= out.size(); i += 240) low = std::min(low, audiotest::Rms(out, i, i + 240));
+        return low;
+    }
+
+    PitchShifter shifter;
+    std::vector<float> out;
+
+private:
+    int block_;
+    double (*signal_)(double);
+    long in_ = 0;
+};
+
+double Tone(double t) { return 0.5 * std::sin(2 * kPi * 330 * t); }
+
+TEST(PitchShifterRestart, ComesBackWithoutUnderrunGapOrClickAtEveryFactor) {
+    // Out long enough to be at rest, and out only just (the factor still on its way to 1 when
+    // the stage comes back, so the replay runs at a factor between).
+    for (int block : {512, 128, 441}) {
+        for (float factor : {0.5f, 0.7f, 0.9f, 1.1f, 1.25f, 1.5f, 2.0f}) {
+            for (double away : {0.1, 0.025}) {
+                ShifterRun run(block, Tone);
+                run.play(0.3, factor);
+                run.play(away, 1.0f);
+                const size_t back = run.out.size();
+                run.play(0.3, factor);
+                EXPECT_EQ(run.shifter.underruns(), 0) << "block " << block << ", factor " << factor << ", away " << away;
+                // The highest the tone can be is 330 Hz x 2: one sample moves it at most this far.
+                const float steepest = 0.5f * static_cast<float>(2 * kPi * 330 * std::max(1.0f, factor) / kRate);
+                EXPECT_LT(run.largestStep(back), 1.6f * steepest) << "block " << block << ", factor " << factor << ", away " << away;
+                EXPECT_GT(run.quietest(back), 0.25 * 0.5 / std::sqrt(2.0)) << "block " << block << ", factor " << factor << ", away " << away;
+            }
+        }
+    }
+}
+
+// A tone whose level swells at 2.5 Hz: the phase of the output's swell tells how late each
+// part of the input is heard.
+constexpr double kSwellHz = 2.5;
+double Swell(double t) { return (0.3 + 0.2 * std::sin(2 * kPi * kSwellHz * t)) * std::sin(2 * kPi * 600 * t); }
+
+double SwellPhase(const std::vector<float>& out, size_t from, size_t to) {
+    std::complex<double> sum = 0;
+    for (size_t k = from; k < to; ++k) {
+        const double x = out[k];
+        sum += x * x * std::polar(1.0, -2 * kPi * kSwellHz * static_cast<double>(k) / kRate);
+    }
+    return std::arg(sum);
+}
+
+TEST(PitchShifterRestart, ReportsTheDelayHeardRightAfterComingBack) {
+    for (float factor : {0.7f, 1.25f, 2.0f}) {
+        ShifterRun run(512, Swell);
+        run.play(0.3, factor);
+        run.play(0.1, 1.0f);
+        run.play(0.02, factor);  // the crossfade in
+        const size_t from = run.out.size();
+        const double reported = run.play(0.8, factor) / kRate;
+        // The input's swell at the same frames, for reference.
+        std::complex<double> dry = 0;
+        for (size_t k = from; k < run.out.size(); ++k) {
+            const double x = Swell(static_cast<double>(k) / kRate);
+            dry += x * x * std::polar(1.0, -2 * kPi * kSwellHz * static_cast<double>(k) / kRate);
+        }
+        double heard = (std::arg(dry) - SwellPhase(run.out, from, run.out.size())) / (2 * kPi * kSwellHz);
+        if (heard < -0.1) heard += 1 / kSwellHz;
+        std::printf("factor %.2f: delay heard %.2f ms, reported %.2f ms\n", factor, heard * 1000, reported * 1000);
+        // Right after a restart the estimate is off by up to about 0.7 ms (as it was before the
+        // replay was shortened: the alignment moves the read position by up to 5 ms, which the
+        // reserve's control then takes back slowly).
+        EXPECT_NEAR(reported, heard, 0.001) << "factor " << factor;
+    }
+}
+
+}  // namespace
