@@ -16,6 +16,16 @@ namespace engine {
 
 typedef float Float4 __attribute__((vector_size(16)));
 
+// One frame read between two rows of a table: its first sample, the row's weights (their
+// changes to the next row follow them, n floats on) and how far the frame lies towards the
+// next row.
+template <class S>
+struct RowRead {
+    const S* x;
+    const float* w;
+    float between;
+};
+
 struct ClipConvolution {
     static Float4 Load(const float* p) {
         Float4 v;
@@ -59,6 +69,13 @@ struct ClipConvolution {
             towards += Load(c + i) * v;
         }
         return at + between * towards;
+    }
+
+    // Between for `count` frames at once (sums[k] for reads[k]): the frames of a block are
+    // independent, and the processor overlaps them best in one loop.
+    template <class S>
+    static void Betweens(const RowRead<S>* reads, int count, int n, Float4* sums) {
+        for (int k = 0; k < count; ++k) sums[k] = Between(reads[k].x, reads[k].w, reads[k].w + n, reads[k].between, n);
     }
 };
 

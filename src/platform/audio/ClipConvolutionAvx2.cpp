@@ -50,7 +50,7 @@ Float4 weighted(const S* x, const float* w, int n) {
 }
 
 template <class S>
-Float4 between(const S* x, const float* w, const float* c, float towardsNext, int n) {
+inline Float4 between(const S* x, const float* w, const float* c, float towardsNext, int n) {
     __m256 at = _mm256_setzero_ps(), at2 = _mm256_setzero_ps();
     __m256 towards = _mm256_setzero_ps(), towards2 = _mm256_setzero_ps();
     int i = 0;
@@ -72,15 +72,20 @@ Float4 between(const S* x, const float* w, const float* c, float towardsNext, in
     return fold(sum);
 }
 
+template <class S>
+void betweens(const RowRead<S>* reads, int count, int n, Float4* sums) {
+    for (int k = 0; k < count; ++k) sums[k] = between(reads[k].x, reads[k].w, reads[k].w + n, reads[k].between, n);
+}
+
 }  // namespace
 
 Float4 ClipConvolutionAvx2::Weighted(const float* x, const float* w, int n) { return weighted(x, w, n); }
 Float4 ClipConvolutionAvx2::Weighted(const int16_t* x, const float* w, int n) { return weighted(x, w, n); }
-Float4 ClipConvolutionAvx2::Between(const float* x, const float* w, const float* c, float t, int n) {
-    return between(x, w, c, t, n);
+void ClipConvolutionAvx2::Betweens(const RowRead<float>* reads, int count, int n, Float4* sums) {
+    betweens(reads, count, n, sums);
 }
-Float4 ClipConvolutionAvx2::Between(const int16_t* x, const float* w, const float* c, float t, int n) {
-    return between(x, w, c, t, n);
+void ClipConvolutionAvx2::Betweens(const RowRead<int16_t>* reads, int count, int n, Float4* sums) {
+    betweens(reads, count, n, sums);
 }
 
 #pragma GCC pop_options
@@ -95,11 +100,11 @@ Float4 ClipConvolutionAvx2::Weighted(const float* x, const float* w, int n) {
 Float4 ClipConvolutionAvx2::Weighted(const int16_t* x, const float* w, int n) {
     return ClipConvolution::Weighted(x, w, n);
 }
-Float4 ClipConvolutionAvx2::Between(const float* x, const float* w, const float* c, float t, int n) {
-    return ClipConvolution::Between(x, w, c, t, n);
+void ClipConvolutionAvx2::Betweens(const RowRead<float>* reads, int count, int n, Float4* sums) {
+    ClipConvolution::Betweens(reads, count, n, sums);
 }
-Float4 ClipConvolutionAvx2::Between(const int16_t* x, const float* w, const float* c, float t, int n) {
-    return ClipConvolution::Between(x, w, c, t, n);
+void ClipConvolutionAvx2::Betweens(const RowRead<int16_t>* reads, int count, int n, Float4* sums) {
+    ClipConvolution::Betweens(reads, count, n, sums);
 }
 
 #endif

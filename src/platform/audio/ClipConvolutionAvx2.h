@@ -16,11 +16,11 @@ struct ClipConvolutionAvx2 {
     // True when this build has the AVX2 functions and the CPU runs them.
     static bool Supported();
 
-    // As ClipConvolution::Weighted and ::Between (n a multiple of 8).
+    // As ClipConvolution::Weighted and ::Betweens (n a multiple of 8).
     static Float4 Weighted(const float* x, const float* w, int n);
     static Float4 Weighted(const int16_t* x, const float* w, int n);
-    static Float4 Between(const float* x, const float* w, const float* c, float between, int n);
-    static Float4 Between(const int16_t* x, const float* w, const float* c, float between, int n);
+    static void Betweens(const RowRead<float>* reads, int count, int n, Float4* sums);
+    static void Betweens(const RowRead<int16_t>* reads, int count, int n, Float4* sums);
 };
 
 }  // namespace engine

@@ -117,27 +117,37 @@ std::atomic<bool> gFastPaths{true};
 // The AVX2 dot products wherever the CPU has them (tests may choose the portable ones).
 std::atomic<bool> gAvx2{ClipConvolutionAvx2::Supported()};
 
-// The same for weights that lie between two phases of a table: the dot products with both
-// rows' weights and changes, combined with the fraction between them.
+// The same for weights that lie between two phases of a table (their changes to the next
+// phase follow them): the dot products with both rows, combined with the fraction between them.
 template <int Channels, class S, class Dot>
-inline void convolveBetween(const S* data, int length, long first, int taps, const float* weights,
-                            const float* changes, float between, bool loop, float* out) {
+inline void convolveBetween(const S* data, int length, long first, int taps, const float* weights, float between,
+                            bool loop, float* out) {
     S gathered[SincKernel::kMaxTaps * Channels];
-    const S* p = framesFrom<Channels>(data, length, first, taps, loop, gathered);
-    sumLanes<Channels, S>(Dot::Between(p, weights, changes, between, taps * Channels), out);
+    const RowRead<S> read{framesFrom<Channels>(data, length, first, taps, loop, gathered), weights, between};
+    Float4 sum;
+    Dot::Betweens(&read, 1, taps * Channels, &sum);
+    sumLanes<Channels, S>(sum, out);
+}
+
+// Where a frame at `pos` reads in a stretched bank: its row and its first frame.
+template <int Channels>
+inline const float* bankRow(double pos, const StretchedKernelBank::Bank& bank, long& first, float& between) {
+    const long i = static_cast<long>(pos);
+    const float t = static_cast<float>(pos - static_cast<double>(i));
+    int row;
+    StretchedKernelBank::Locate(t, row, between);
+    first = i - (bank.taps / 2 - 1);
+    return bank.Weights<Channels>(row);
 }
 
 // Reads one frame at a steady stretched step from the bank.
 template <int Channels, class S, class Dot>
 inline void readSteady(const S* data, int length, double pos, const StretchedKernelBank::Bank& bank, bool loop,
                        float* out) {
-    const long i = static_cast<long>(pos);
-    const float t = static_cast<float>(pos - static_cast<double>(i));
-    int row;
+    long first;
     float between;
-    StretchedKernelBank::Locate(t, row, between);
-    convolveBetween<Channels, S, Dot>(data, length, i - (bank.taps / 2 - 1), bank.taps, bank.Weights<Channels>(row),
-                              bank.Changes<Channels>(row), between, loop, out);
+    const float* weights = bankRow<Channels>(pos, bank, first, between);
+    convolveBetween<Channels, S, Dot>(data, length, first, bank.taps, weights, between, loop, out);
 }
 
 // A head at a steady step with nothing fading: `read(pos, out)` gives the frame at a position;
@@ -165,15 +175,57 @@ bool addSteady(ClipReader& r, bool loop, double step, float gain0, float gainDel
 }
 
 // A head at a steady step above 1 at full level: the general loop's reading without its
-// per-frame bookkeeping.
+// per-frame bookkeeping, in batches of frames (where each one reads and which row) handed to
+// the dot products at once. A frame whose taps cross the clip's ends is gathered and read on
+// its own. The same arithmetic per frame as readSteady.
 template <int Channels, class S, class Dot>
 bool renderSteady(ClipReader& r, bool loop, double step, const StretchedKernelBank::Bank& bank, float gain0,
                   float gainDelta, float* bus, int frames) {
+    constexpr int kBatch = 32;
     const S* data = samplesOf<S>(*r.clip);
     const int length = r.clip->samples();
-    return addSteady<Channels>(r, loop, step, gain0, gainDelta, bus, frames, [&](double pos, float* out) {
-        readSteady<Channels, S, Dot>(data, length, pos, bank, loop, out);
-    });
+    const double len = length;
+    const int taps = bank.taps;
+    double pos = r.position;
+    S gathered[SincKernel::kMaxTaps * Channels];
+    RowRead<S> reads[kBatch];
+    Float4 sums[kBatch];
+    int f = 0;
+    bool ended = false;
+    while (f < frames && !ended) {
+        int count = 0;
+        while (count < kBatch && f + count < frames) {
+            long first;
+            float between;
+            const float* weights = bankRow<Channels>(pos, bank, first, between);
+            const bool inside = first >= 0 && first + taps <= length;
+            if (!inside && count > 0) break;  // read on its own, next
+            reads[count++] = {inside ? data + first * Channels
+                                     : framesFrom<Channels>(data, length, first, taps, loop, gathered),
+                              weights, between};
+            if (!coast(pos, step, len, loop)) {
+                ended = true;
+                break;
+            }
+            if (!inside) break;
+        }
+        Dot::Betweens(reads, count, taps * Channels, sums);
+        for (int k = 0; k < count; ++k, ++f) {
+            float out[2];
+            sumLanes<Channels, S>(sums[k], out);
+            if (Channels == 1) out[1] = out[0];
+            const float amp = gain0 + gainDelta * static_cast<float>(f + 1);
+            bus[2 * f] += out[0] * amp;
+            bus[2 * f + 1] += out[1] * amp;
+        }
+    }
+    if (ended) {
+        r.position = 0;
+        r.active = false;
+        return false;
+    }
+    r.position = pos;
+    return true;
 }
 
 // A head moving one clip frame per output frame (forwards or backwards) at full level, with
@@ -294,8 +346,8 @@ bool renderFrames(ClipReader& r, bool loop, double step0, double step1, float ga
                     float between;
                     StretchedKernelBank::Locate(t, row, between);
                     const float* phase = SincKernel::PhaseRow(Channels, row);
-                    convolveBetween<Channels, S, Dot>(data, length, i - (SincKernel::kHalfWidth - 1), SincKernel::kTaps, phase,
-                                              phase + Channels * SincKernel::kTaps, between, loop, out);
+                    convolveBetween<Channels, S, Dot>(data, length, i - (SincKernel::kHalfWidth - 1),
+                                                      SincKernel::kTaps, phase, between, loop, out);
                 }
             } else if (steady.rows) {
                 readSteady<Channels, S, Dot>(data, length, pos, steady, loop, out);
