@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/audio/DspMath.h"
+#include "platform/audio/FloatLanes.h"
 
 namespace engine {
 namespace {
@@ -20,15 +21,9 @@ constexpr float kReserveMargin = 48.0f;
 // start from rest has died away (their poles lie inside 0.8 at every factor: -100 dB).
 constexpr int kFilterSettle = 64;
 
-// Four floats in one register on every target that has them (the compiler splits them where
-// it has not).
-typedef float Float4 __attribute__((vector_size(16)));
-
-inline Float4 load4(const float* p) {
-    Float4 v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
+using lanes::Float4;
+using lanes::load4;
+using lanes::splat;
 
 // The dot product of two runs of samples, in float with sixteen partial sums.
 float dot(const float* a, const float* b, int count) {
@@ -50,12 +45,40 @@ double frameEnergy(const float* frame) {
     return static_cast<double>(frame[0]) * frame[0] + static_cast<double>(frame[1]) * frame[1];
 }
 
-float hermite(float xm1, float x0, float x1, float x2, float t) {
-    const float c1 = 0.5f * (x1 - xm1);
-    const float c2 = xm1 - 2.5f * x0 + 2.0f * x1 - 0.5f * x2;
-    const float c3 = 0.5f * (x2 - xm1) + 1.5f * (x0 - x1);
+// The Hermite interpolation between x0 and x1 at t, lane by lane: two frames' left and right
+// at once.
+Float4 hermite(Float4 xm1, Float4 x0, Float4 x1, Float4 x2, Float4 t) {
+    const Float4 c1 = splat(0.5f) * (x1 - xm1);
+    const Float4 c2 = xm1 - splat(2.5f) * x0 + splat(2.0f) * x1 - splat(0.5f) * x2;
+    const Float4 c3 = splat(0.5f) * (x2 - xm1) + splat(1.5f) * (x0 - x1);
     return ((c3 * t + c2) * t + c1) * t + x0;
 }
+
+// A Biquad's two channels in two lanes of one register (the other two idle), the whole state
+// in registers for a run: the same operations in the same order as Biquad::process. Each
+// filter waits on its own last outputs, so the two in a row overlap from frame to frame.
+struct LaneBiquad {
+    Float4 b0, b1, b2, a1, a2;
+    Float4 x1, x2, y1, y2;
+
+    explicit LaneBiquad(const Biquad& f)
+        : b0(splat(f.b0)), b1(splat(f.b1)), b2(splat(f.b2)), a1(splat(f.a1)), a2(splat(f.a2)),
+          x1{f.x1[0], f.x1[1], 0, 0}, x2{f.x2[0], f.x2[1], 0, 0}, y1{f.y1[0], f.y1[1], 0, 0}, y2{f.y2[0], f.y2[1], 0, 0} {}
+
+    void storeState(Biquad& f) const {
+        f.x1[0] = x1[0], f.x1[1] = x1[1], f.x2[0] = x2[0], f.x2[1] = x2[1];
+        f.y1[0] = y1[0], f.y1[1] = y1[1], f.y2[0] = y2[0], f.y2[1] = y2[1];
+    }
+
+    Float4 process(Float4 x) {
+        const Float4 y = lanes::flushTiny(b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2, splat(kTinyLevel));
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
+        return y;
+    }
+};
 }  // namespace
 
 PitchShifter::PitchShifter() = default;
@@ -129,11 +152,13 @@ void PitchShifter::forgetAll() {
 }
 
 void PitchShifter::rememberDry(const float* in, int frames) {
-    for (int f = 0; f < frames; ++f) {
-        float* slot = &history_[static_cast<size_t>(historyPos_) * 2];
-        slot[0] = in[2 * f];
-        slot[1] = in[2 * f + 1];
-        if (++historyPos_ == historyFrames_) historyPos_ = 0;
+    while (frames > 0) {  // at most two runs: up to the ring's end, then from its start
+        const int run = std::min(frames, historyFrames_ - historyPos_);
+        std::memcpy(&history_[static_cast<size_t>(historyPos_) * 2], in, static_cast<size_t>(run) * 2 * sizeof(float));
+        in += 2 * run;
+        frames -= run;
+        historyPos_ += run;
+        if (historyPos_ == historyFrames_) historyPos_ = 0;
     }
 }
 
@@ -171,13 +196,16 @@ void PitchShifter::filterFifo(int from) {
         antiAlias_[1].a2 = antiAlias_[0].a2;
         filterFactor_ = current_;
     }
-    Biquad first = antiAlias_[0], second = antiAlias_[1];  // in registers for the run
+    LaneBiquad first(antiAlias_[0]), second(antiAlias_[1]);
+    float* fifo = fifo_.data();
     for (int f = from; f < fifoCount_; ++f) {
-        float* frame = &fifo_[static_cast<size_t>(f) * 2];
-        for (int ch = 0; ch < 2; ++ch) frame[ch] = second.process(first.process(frame[ch], ch), ch);
+        float* frame = fifo + static_cast<size_t>(f) * 2;
+        const Float4 y = second.process(first.process(Float4{frame[0], frame[1], 0, 0}));
+        frame[0] = y[0];
+        frame[1] = y[1];
     }
-    antiAlias_[0] = first;
-    antiAlias_[1] = second;
+    first.storeState(antiAlias_[0]);
+    second.storeState(antiAlias_[1]);
 }
 
 int PitchShifter::replayFrames() const {
@@ -274,6 +302,45 @@ void PitchShifter::compactFifo() {
     readPos_ -= drop;
 }
 
+void PitchShifter::readWet(float* out, int frames, float stepStart, float stepDelta) {
+    // Two frames at a time, their left and right in the four lanes; frame by frame near the
+    // end of what the fifo holds.
+    const float* fifo = fifo_.data();
+    int f = 0;
+    for (; f + 1 < frames; f += 2) {
+        const double pos0 = readPos_;
+        const double pos1 = pos0 + (stepStart + stepDelta * static_cast<float>(f + 1));
+        const int i0 = static_cast<int>(pos0);
+        const int i1 = static_cast<int>(pos1);
+        if (i1 + 2 >= fifoCount_) break;
+        const float t0 = static_cast<float>(pos0 - i0);
+        const float t1 = static_cast<float>(pos1 - i1);
+        const float* p = fifo + static_cast<size_t>(i0 - 1) * 2;
+        const float* q = fifo + static_cast<size_t>(i1 - 1) * 2;
+        const Float4 a = load4(p), b = load4(p + 4), c = load4(q), d = load4(q + 4);
+        const Float4 y = hermite(__builtin_shufflevector(a, c, 0, 1, 4, 5), __builtin_shufflevector(a, c, 2, 3, 6, 7),
+                                 __builtin_shufflevector(b, d, 0, 1, 4, 5), __builtin_shufflevector(b, d, 2, 3, 6, 7),
+                                 Float4{t0, t0, t1, t1});
+        lanes::store4(out + 2 * f, y);
+        readPos_ = pos1 + (stepStart + stepDelta * static_cast<float>(f + 2));
+    }
+    for (; f < frames; ++f) {
+        const int i = static_cast<int>(readPos_);
+        if (i + 2 >= fifoCount_) {
+            ++underruns_;
+            out[2 * f] = out[2 * f + 1] = 0.0f;
+            continue;
+        }
+        const float t = static_cast<float>(readPos_ - i);
+        const float* p = fifo + static_cast<size_t>(i - 1) * 2;
+        const Float4 y = hermite(Float4{p[0], p[1], 0, 0}, Float4{p[2], p[3], 0, 0}, Float4{p[4], p[5], 0, 0},
+                                 Float4{p[6], p[7], 0, 0}, splat(t));
+        out[2 * f] = y[0];
+        out[2 * f + 1] = y[1];
+        readPos_ += stepStart + stepDelta * static_cast<float>(f + 1);
+    }
+}
+
 void PitchShifter::Process(float* io, int frames, float target) {
     target = std::clamp(target, kMinFactor, kMaxFactor);
     const float start = current_;
@@ -309,35 +376,25 @@ void PitchShifter::Process(float* io, int frames, float target) {
     else if (lowLevel_ > kReserveMargin + sequenceFrames_) correction = 1.003f;
     const float stepStart = start * correction;
     const float stepDelta = (current_ - start) * correction / frames;
-    const float* fifo = fifo_.data();
-    for (int f = 0; f < frames; ++f) {
-        const int i = static_cast<int>(readPos_);
-        if (i + 2 >= fifoCount_) {
-            ++underruns_;
-            wetBlock_[static_cast<size_t>(f) * 2] = wetBlock_[static_cast<size_t>(f) * 2 + 1] = 0.0f;
-            continue;
-        }
-        const float t = static_cast<float>(readPos_ - i);
-        const float* p = fifo + static_cast<size_t>(i - 1) * 2;
-        wetBlock_[static_cast<size_t>(f) * 2] = hermite(p[0], p[2], p[4], p[6], t);
-        wetBlock_[static_cast<size_t>(f) * 2 + 1] = hermite(p[1], p[3], p[5], p[7], t);
-        readPos_ += stepStart + stepDelta * static_cast<float>(f + 1);
-    }
+    // Fully in the path, the wet signal is the output: read it straight into the block.
+    const bool fullyWet = wanted && wet_ == 1.0f;
+    float* wet = fullyWet ? io : wetBlock_.data();
+    readWet(wet, frames, stepStart, stepDelta);
     compactFifo();
     antiAlias_[0].settle();
     antiAlias_[1].settle();
-    if (!AllFinite(wetBlock_.data(), 2 * frames)) {
+    if (!AllFinite(wet, 2 * frames)) {
         // Something not finite reached the stretcher: forget everything it holds and prime
         // again from clean history next block; this block's wet part is silent.
         forgetAll();
-        std::fill(wetBlock_.begin(), wetBlock_.begin() + 2L * frames, 0.0f);
+        std::fill(wet, wet + 2L * frames, 0.0f);
     }
     // The low point of the reserve, forgotten slowly.
     lowLevel_ = std::min(fifoLevel(), lowLevel_ + 2.0f);
 
     const float wetGoal = wanted ? 1.0f : 0.0f;
     const float wetStep = 1.0f / kCrossfadeFrames;
-    for (int f = 0; f < frames; ++f) {
+    for (int f = 0; f < frames && !fullyWet; ++f) {
         if (wet_ != wetGoal) wet_ = wetGoal > wet_ ? std::min(1.0f, wet_ + wetStep) : std::max(0.0f, wet_ - wetStep);
         float* frame = io + 2 * f;
         const float* w = &wetBlock_[static_cast<size_t>(f) * 2];

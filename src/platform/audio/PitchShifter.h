@@ -50,6 +50,7 @@ private:
     void stretchIntoFifo(const float* in, int frames);
     void filterFifo(int from);
     int replayFrames() const;
+    void readWet(float* out, int frames, float stepStart, float stepDelta);
     void compactFifo();
     void forgetAll();
     float fifoLevel() const;
