@@ -28,6 +28,15 @@ struct RowRead {
     float between;
 };
 
+// One frame read from planar samples (left and right runs; mono: left only, right unused) with
+// plain weights between two rows of a table: w, and their changes to the next row at w + taps.
+struct PlanarRead {
+    const float* left;
+    const float* right;
+    const float* w;
+    float between;
+};
+
 struct ClipConvolution {
     static Float4 Load(const float* p) {
         Float4 v;
@@ -85,6 +94,24 @@ struct ClipConvolution {
             for (int ch = 0; ch < channels; ++ch) wide[j * channels + ch] = w;
         }
         return Weighted(x, wide, taps * channels);
+    }
+
+    // For each of `count` frames: its weights w[j] + between * c[j] (j < taps, a multiple of
+    // 4), then their sums with the left and the right samples, to out[2k] and out[2k + 1]
+    // (mono: the one sum to both).
+    static void Planar(const PlanarRead* reads, int count, int channels, int taps, float* out) {
+        for (int k = 0; k < count; ++k) {
+            const PlanarRead& read = reads[k];
+            const float* c = read.w + taps;
+            Float4 left = {0, 0, 0, 0}, right = {0, 0, 0, 0};
+            for (int j = 0; j < taps; j += 4) {
+                const Float4 w = Load(read.w + j) + read.between * Load(c + j);
+                left += w * Load(read.left + j);
+                if (channels == 2) right += w * Load(read.right + j);
+            }
+            out[2 * k] = (left[0] + left[1]) + (left[2] + left[3]);
+            out[2 * k + 1] = channels == 2 ? (right[0] + right[1]) + (right[2] + right[3]) : out[2 * k];
+        }
     }
 
     // Between for `count` frames at once (sums[k] for reads[k]): the frames of a block are

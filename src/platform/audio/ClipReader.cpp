@@ -129,25 +129,41 @@ inline void convolveBetween(const S* data, int length, long first, int taps, con
     sumLanes<Channels, S>(sum, out);
 }
 
-// Where a frame at `pos` reads in a stretched bank: its row and its first frame.
-template <int Channels>
+// Where a frame at `pos` reads in a stretched bank: its row (plain weights, their changes
+// after them) and its first frame.
 inline const float* bankRow(double pos, const StretchedKernelBank::Bank& bank, long& first, float& between) {
     const long i = static_cast<long>(pos);
     const float t = static_cast<float>(pos - static_cast<double>(i));
     int row;
     StretchedKernelBank::Locate(t, row, between);
     first = i - (bank.taps / 2 - 1);
-    return bank.Weights<Channels>(row);
+    return bank.Weights<1>(row);
 }
 
-// Reads one frame at a steady stretched step from the bank.
+// The frames first .. first + taps - 1 as planar floats (left and right; mono: left only),
+// across the clip's ends as framesFrom.
+template <int Channels, class S>
+inline void planarFrom(const S* data, int length, long first, int taps, bool loop, float* left, float* right) {
+    static const S silence[2] = {0, 0};
+    for (int j = 0; j < taps; ++j) {
+        const S* frame = frameAt<Channels>(data, length, first + j, loop, silence);
+        left[j] = fromClip<S>(frame[0]);
+        if (Channels == 2) right[j] = fromClip<S>(frame[1]);
+    }
+}
+
+// Reads one frame at a steady stretched step from the bank: the weights between its two rows
+// against the frames' samples, channel by channel.
 template <int Channels, class S, class Dot>
 inline void readSteady(const S* data, int length, double pos, const StretchedKernelBank::Bank& bank, bool loop,
                        float* out) {
     long first;
     float between;
-    const float* weights = bankRow<Channels>(pos, bank, first, between);
-    convolveBetween<Channels, S, Dot>(data, length, first, bank.taps, weights, between, loop, out);
+    const float* weights = bankRow(pos, bank, first, between);
+    float left[SincKernel::kMaxTaps], right[SincKernel::kMaxTaps];
+    planarFrom<Channels>(data, length, first, bank.taps, loop, left, right);
+    const PlanarRead read{left, right, weights, between};
+    Dot::Planar(&read, 1, Channels, bank.taps, out);
 }
 
 // A head at a steady step with nothing fading: `read(pos, out)` gives the frame at a position;
@@ -174,22 +190,29 @@ bool addSteady(ClipReader& r, bool loop, double step, float gain0, float gainDel
     return true;
 }
 
-// A head at a steady step above 1 at full level: the general loop's reading without its
-// per-frame bookkeeping, in batches of frames (where each one reads and which row) handed to
-// the dot products at once. A frame whose taps cross the clip's ends is gathered and read on
-// its own. The same arithmetic per frame as readSteady.
+// A head at a steady step above 1 at full level: readSteady without the general loop's
+// per-frame bookkeeping. The clip frames a stretch of the block reads are laid out once as
+// planar floats (a window of the clip), then the frames are handed to the dot products in
+// batches. A frame that reads outside the window starts a new one (after a loop wrap); one
+// whose taps cross the clip's ends is gathered and read on its own. The same arithmetic per
+// frame as readSteady.
 template <int Channels, class S, class Dot>
 bool renderSteady(ClipReader& r, bool loop, double step, const StretchedKernelBank::Bank& bank, float gain0,
                   float gainDelta, float* bus, int frames) {
     constexpr int kBatch = 32;
+    constexpr long kWindow = 1024;  // clip frames
     const S* data = samplesOf<S>(*r.clip);
     const int length = r.clip->samples();
     const double len = length;
     const int taps = bank.taps;
+    // Frames per window: its reach, with a frame to spare either side.
+    const int perWindow = std::max(1, static_cast<int>(static_cast<double>(kWindow - taps - 2) / (std::fabs(step) + 1.0)));
+    float left[kWindow], right[kWindow];
+    float gatheredLeft[SincKernel::kMaxTaps], gatheredRight[SincKernel::kMaxTaps];
+    PlanarRead reads[kBatch];
+    float sums[2 * kBatch];
     double pos = r.position;
-    S gathered[SincKernel::kMaxTaps * Channels];
-    RowRead<S> reads[kBatch];
-    Float4 sums[kBatch];
+    long windowStart = 0, windowEnd = 0;  // the clip frames in the window
     int f = 0;
     bool ended = false;
     while (f < frames && !ended) {
@@ -197,26 +220,39 @@ bool renderSteady(ClipReader& r, bool loop, double step, const StretchedKernelBa
         while (count < kBatch && f + count < frames) {
             long first;
             float between;
-            const float* weights = bankRow<Channels>(pos, bank, first, between);
-            const bool inside = first >= 0 && first + taps <= length;
-            if (!inside && count > 0) break;  // read on its own, next
-            reads[count++] = {inside ? data + first * Channels
-                                     : framesFrom<Channels>(data, length, first, taps, loop, gathered),
-                              weights, between};
+            const float* weights = bankRow(pos, bank, first, between);
+            const bool inClip = first >= 0 && first + taps <= length;
+            if (inClip && (first < windowStart || first + taps > windowEnd)) {
+                if (count > 0) break;  // the frames read so far use the current window
+                // A new window from this frame on, as far as the next perWindow frames reach.
+                const long lastFirst = first + static_cast<long>(std::ceil(step * perWindow));
+                windowStart = std::max(0L, std::min(first, lastFirst) - 1);
+                windowEnd = std::min<long>(length, std::max(first, lastFirst) + taps + 1);
+                windowEnd = std::min(windowEnd, windowStart + kWindow);
+                for (long k = windowStart; k < windowEnd; ++k) {
+                    const S* frame = data + k * Channels;
+                    left[k - windowStart] = fromClip<S>(frame[0]);
+                    if (Channels == 2) right[k - windowStart] = fromClip<S>(frame[1]);
+                }
+            }
+            if (!inClip) {
+                if (count > 0) break;  // read on its own, next
+                planarFrom<Channels>(data, length, first, taps, loop, gatheredLeft, gatheredRight);
+                reads[count++] = {gatheredLeft, gatheredRight, weights, between};
+            } else {
+                reads[count++] = {left + (first - windowStart), right + (first - windowStart), weights, between};
+            }
             if (!coast(pos, step, len, loop)) {
                 ended = true;
                 break;
             }
-            if (!inside) break;
+            if (!inClip) break;
         }
-        Dot::Betweens(reads, count, taps * Channels, sums);
+        Dot::Planar(reads, count, Channels, taps, sums);
         for (int k = 0; k < count; ++k, ++f) {
-            float out[2];
-            sumLanes<Channels, S>(sums[k], out);
-            if (Channels == 1) out[1] = out[0];
             const float amp = gain0 + gainDelta * static_cast<float>(f + 1);
-            bus[2 * f] += out[0] * amp;
-            bus[2 * f + 1] += out[1] * amp;
+            bus[2 * f] += sums[2 * k] * amp;
+            bus[2 * f + 1] += sums[2 * k + 1] * amp;
         }
     }
     if (ended) {
