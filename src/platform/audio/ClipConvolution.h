@@ -28,13 +28,18 @@ struct RowRead {
     float between;
 };
 
-// One frame read from planar samples (left and right runs; mono: left only, right unused) with
-// plain weights between two rows of a table: w, and their changes to the next row at w + taps.
-struct PlanarRead {
+// Frames read from planar runs of samples (left and right; mono: left only) with plain
+// weights between two rows of a table. Frame k starts at sample start[k] of the runs and reads
+// row row[k] (at rows + row[k] * rowStride: its weights, then their changes to the next row),
+// between[k] of the way towards the next.
+struct PlanarFrames {
     const float* left;
     const float* right;
-    const float* w;
-    float between;
+    const float* rows;
+    long rowStride;
+    const int* start;
+    const int* row;
+    const float* between;
 };
 
 struct ClipConvolution {
@@ -99,15 +104,18 @@ struct ClipConvolution {
     // For each of `count` frames: its weights w[j] + between * c[j] (j < taps, a multiple of
     // 4), then their sums with the left and the right samples, to out[2k] and out[2k + 1]
     // (mono: the one sum to both).
-    static void Planar(const PlanarRead* reads, int count, int channels, int taps, float* out) {
+    static void Planar(const PlanarFrames& frames, int count, int channels, int taps, float* out) {
         for (int k = 0; k < count; ++k) {
-            const PlanarRead& read = reads[k];
-            const float* c = read.w + taps;
+            const float* weights = frames.rows + frames.row[k] * frames.rowStride;
+            const float* changes = weights + taps;
+            const float* l = frames.left + frames.start[k];
+            const float* r = frames.right + frames.start[k];
+            const float between = frames.between[k];
             Float4 left = {0, 0, 0, 0}, right = {0, 0, 0, 0};
             for (int j = 0; j < taps; j += 4) {
-                const Float4 w = Load(read.w + j) + read.between * Load(c + j);
-                left += w * Load(read.left + j);
-                if (channels == 2) right += w * Load(read.right + j);
+                const Float4 w = Load(weights + j) + between * Load(changes + j);
+                left += w * Load(l + j);
+                if (channels == 2) right += w * Load(r + j);
             }
             out[2 * k] = (left[0] + left[1]) + (left[2] + left[3]);
             out[2 * k + 1] = channels == 2 ? (right[0] + right[1]) + (right[2] + right[3]) : out[2 * k];

@@ -110,16 +110,18 @@ inline float sum8(__m256 v) {
 }
 
 template <int Channels>
-void planar(const PlanarRead* reads, int count, int taps, float* out) {
+void planar(const PlanarFrames& frames, int count, int taps, float* out) {
     for (int k = 0; k < count; ++k) {
-        const PlanarRead& read = reads[k];
-        const float* c = read.w + taps;
-        const __m256 t = _mm256_set1_ps(read.between);
+        const float* weights = frames.rows + frames.row[k] * frames.rowStride;
+        const float* changes = weights + taps;
+        const float* l = frames.left + frames.start[k];
+        const float* r = frames.right + frames.start[k];
+        const __m256 t = _mm256_set1_ps(frames.between[k]);
         __m256 left = _mm256_setzero_ps(), right = _mm256_setzero_ps();
         for (int j = 0; j < taps; j += 8) {
-            const __m256 w = _mm256_fmadd_ps(t, load8(c + j), load8(read.w + j));
-            left = _mm256_fmadd_ps(w, load8(read.left + j), left);
-            if (Channels == 2) right = _mm256_fmadd_ps(w, load8(read.right + j), right);
+            const __m256 w = _mm256_fmadd_ps(t, load8(changes + j), load8(weights + j));
+            left = _mm256_fmadd_ps(w, load8(l + j), left);
+            if (Channels == 2) right = _mm256_fmadd_ps(w, load8(r + j), right);
         }
         out[2 * k] = sum8(left);
         out[2 * k + 1] = Channels == 2 ? sum8(right) : out[2 * k];
@@ -128,11 +130,11 @@ void planar(const PlanarRead* reads, int count, int taps, float* out) {
 
 }  // namespace
 
-void ClipConvolutionAvx2::Planar(const PlanarRead* reads, int count, int channels, int taps, float* out) {
+void ClipConvolutionAvx2::Planar(const PlanarFrames& frames, int count, int channels, int taps, float* out) {
     if (channels == 2)
-        planar<2>(reads, count, taps, out);
+        planar<2>(frames, count, taps, out);
     else
-        planar<1>(reads, count, taps, out);
+        planar<1>(frames, count, taps, out);
 }
 Float4 ClipConvolutionAvx2::Lerped(const float* x, int channels, const float* a, float t, int taps) {
     return lerped(x, channels, a, t, taps);
@@ -170,8 +172,8 @@ void ClipConvolutionAvx2::Betweens(const RowRead<int16_t>* reads, int count, int
 Float4 ClipConvolutionAvx2::Lerped(const float* x, int channels, const float* a, float t, int taps) {
     return ClipConvolution::Lerped(x, channels, a, t, taps);
 }
-void ClipConvolutionAvx2::Planar(const PlanarRead* reads, int count, int channels, int taps, float* out) {
-    ClipConvolution::Planar(reads, count, channels, taps, out);
+void ClipConvolutionAvx2::Planar(const PlanarFrames& frames, int count, int channels, int taps, float* out) {
+    ClipConvolution::Planar(frames, count, channels, taps, out);
 }
 Float4 ClipConvolutionAvx2::Lerped(const int16_t* x, int channels, const float* a, float t, int taps) {
     return ClipConvolution::Lerped(x, channels, a, t, taps);
