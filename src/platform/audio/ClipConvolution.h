@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/audio/SincKernel.h"
+
 namespace engine {
 
 typedef float Float4 __attribute__((vector_size(16)));
@@ -69,6 +71,20 @@ struct ClipConvolution {
             towards += Load(c + i) * v;
         }
         return at + between * towards;
+    }
+
+    // Sum of (a[j] + between * (b[j] - a[j])) * frame j for `taps` frames of `channels`
+    // samples (taps a multiple of 4): weights between two rows of plain (not widened) weights,
+    // a then b = a + taps. The weights are built first, as SincKernel::GridWeights does.
+    template <class S>
+    static Float4 Lerped(const S* x, int channels, const float* a, float between, int taps) {
+        const float* b = a + taps;
+        float wide[2 * SincKernel::kMaxTaps];
+        for (int j = 0; j < taps; ++j) {
+            const float w = a[j] + between * (b[j] - a[j]);
+            for (int ch = 0; ch < channels; ++ch) wide[j * channels + ch] = w;
+        }
+        return Weighted(x, wide, taps * channels);
     }
 
     // Between for `count` frames at once (sums[k] for reads[k]): the frames of a block are

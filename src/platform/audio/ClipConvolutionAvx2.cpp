@@ -77,8 +77,39 @@ void betweens(const RowRead<S>* reads, int count, int n, Float4* sums) {
     for (int k = 0; k < count; ++k) sums[k] = between(reads[k].x, reads[k].w, reads[k].w + n, reads[k].between, n);
 }
 
+// The weights between rows a and b in registers, each one doubled for stereo frames.
+template <class S>
+Float4 lerped(const S* x, int channels, const float* a, float towardsNext, int taps) {
+    const float* b = a + taps;
+    const __m256 t = _mm256_set1_ps(towardsNext);
+    __m256 acc = _mm256_setzero_ps(), acc2 = _mm256_setzero_ps();
+    if (channels == 2) {
+        const __m256i low = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
+        const __m256i high = _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7);
+        for (int j = 0; j < taps; j += 8) {
+            const __m256 wa = load8(a + j);
+            const __m256 w = _mm256_fmadd_ps(t, _mm256_sub_ps(load8(b + j), wa), wa);
+            acc = _mm256_fmadd_ps(_mm256_permutevar8x32_ps(w, low), load8(x + 2 * j), acc);
+            acc2 = _mm256_fmadd_ps(_mm256_permutevar8x32_ps(w, high), load8(x + 2 * j + 8), acc2);
+        }
+    } else {
+        for (int j = 0; j < taps; j += 8) {
+            const __m256 wa = load8(a + j);
+            const __m256 w = _mm256_fmadd_ps(t, _mm256_sub_ps(load8(b + j), wa), wa);
+            acc = _mm256_fmadd_ps(w, load8(x + j), acc);
+        }
+    }
+    return fold(_mm256_add_ps(acc, acc2));
+}
+
 }  // namespace
 
+Float4 ClipConvolutionAvx2::Lerped(const float* x, int channels, const float* a, float t, int taps) {
+    return lerped(x, channels, a, t, taps);
+}
+Float4 ClipConvolutionAvx2::Lerped(const int16_t* x, int channels, const float* a, float t, int taps) {
+    return lerped(x, channels, a, t, taps);
+}
 Float4 ClipConvolutionAvx2::Weighted(const float* x, const float* w, int n) { return weighted(x, w, n); }
 Float4 ClipConvolutionAvx2::Weighted(const int16_t* x, const float* w, int n) { return weighted(x, w, n); }
 void ClipConvolutionAvx2::Betweens(const RowRead<float>* reads, int count, int n, Float4* sums) {
@@ -105,6 +136,12 @@ void ClipConvolutionAvx2::Betweens(const RowRead<float>* reads, int count, int n
 }
 void ClipConvolutionAvx2::Betweens(const RowRead<int16_t>* reads, int count, int n, Float4* sums) {
     ClipConvolution::Betweens(reads, count, n, sums);
+}
+Float4 ClipConvolutionAvx2::Lerped(const float* x, int channels, const float* a, float t, int taps) {
+    return ClipConvolution::Lerped(x, channels, a, t, taps);
+}
+Float4 ClipConvolutionAvx2::Lerped(const int16_t* x, int channels, const float* a, float t, int taps) {
+    return ClipConvolution::Lerped(x, channels, a, t, taps);
 }
 
 #endif

@@ -352,10 +352,16 @@ bool renderFrames(ClipReader& r, bool loop, double step0, double step1, float ga
             } else if (steady.rows) {
                 readSteady<Channels, S, Dot>(data, length, pos, steady, loop, out);
             } else {
-                const int taps = SincKernel::GridWeights(t, static_cast<float>(step), weights);
-                widen<Channels>(weights, taps, wide);
-                weightsFor = -1.0f;
-                convolve<Channels, S, Dot>(data, length, i - (taps / 2 - 1), taps, wide, loop, out);
+                // A step that changes every frame: the stretched weights between two rows of
+                // the kernel's grid tables (SincKernel::GridWeights), built in the dot product.
+                int taps;
+                const float* rows = SincKernel::GridRows(static_cast<float>(step), taps);
+                int row;
+                float between;
+                StretchedKernelBank::Locate(t, row, between);
+                S gathered[SincKernel::kMaxTaps * Channels];
+                const S* p = framesFrom<Channels>(data, length, i - (taps / 2 - 1), taps, loop, gathered);
+                sumLanes<Channels, S>(Dot::Lerped(p, Channels, rows + row * taps, between, taps), out);
             }
             if (Channels == 1) out[1] = out[0];
             bus[2 * f] += out[0] * amp;

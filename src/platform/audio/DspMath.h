@@ -23,16 +23,30 @@ constexpr float kTinyLevel = 1e-30f;
 inline float FlushTiny(float x) { return std::fabs(x) < kTinyLevel ? 0.0f : x; }
 
 // True when every value is a finite number. Looks at the exponent bits only (all ones for NaN
-// and infinities), as an integer reduction that vectorises.
+// and infinities), as an integer OR reduction that vectorises on every target (an unsigned
+// maximum has no SSE2 instruction and costs four times as much).
 inline bool AllFinite(const float* x, int count) {
     constexpr uint32_t kExponent = 0x7f800000u;
-    uint32_t highest = 0;
+    uint32_t nonFinite = 0;
     for (int i = 0; i < count; ++i) {
         uint32_t bits;
         std::memcpy(&bits, x + i, sizeof bits);
-        highest = std::max(highest, bits & kExponent);
+        nonFinite |= (bits & kExponent) == kExponent ? 1u : 0u;
     }
-    return highest != kExponent;
+    return nonFinite == 0;
+}
+
+// True when some |x| is above limit (limit >= 0; x finite). On the bits, as an OR reduction.
+inline bool AnyAbove(const float* x, int count, float limit) {
+    int32_t limitBits;
+    std::memcpy(&limitBits, &limit, sizeof limitBits);
+    int32_t above = 0;
+    for (int i = 0; i < count; ++i) {
+        int32_t bits;
+        std::memcpy(&bits, x + i, sizeof bits);
+        above |= (bits & 0x7fffffff) > limitBits ? 1 : 0;
+    }
+    return above != 0;
 }
 
 // Replaces NaN and infinities by 0; returns true when there were any.

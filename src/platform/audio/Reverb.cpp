@@ -27,19 +27,20 @@ constexpr float kGlideSeconds = 0.03f;
 // constant (about 1e-17, far below hearing) instead of decaying into the denormal range.
 constexpr float kAntiDenormal = 1e-18f;
 
-// The next n samples of a ring buffer from `index` on, as runs that end where it wraps:
-// body(slots, first, count) for each; returns the index after them.
-template <class Body>
-inline int forEachRun(std::vector<float>& buffer, int index, int n, Body body) {
-    const int length = static_cast<int>(buffer.size());
-    for (int f = 0; f < n;) {
-        const int run = std::min(n - f, length - index);
-        body(buffer.data() + index, f, run);
-        f += run;
-        index += run;
-        if (index == length) index = 0;
+// The next n samples of some delay lines, as segments in which none of them wraps:
+// body(first, count) for each, with every line's index at the segment's start.
+template <class Line, class Body>
+inline void forEachSegment(Line* lines, int lineCount, int n, Body body) {
+    for (int first = 0; first < n;) {
+        int count = n - first;
+        for (int i = 0; i < lineCount; ++i) count = std::min(count, static_cast<int>(lines[i].buffer.size()) - lines[i].index);
+        body(first, count);
+        for (int i = 0; i < lineCount; ++i) {
+            lines[i].index += count;
+            if (lines[i].index == static_cast<int>(lines[i].buffer.size())) lines[i].index = 0;
+        }
+        first += count;
     }
-    return index;
 }
 
 // Only its finiteness matters (see Process): four partial sums, so that it vectorises.
@@ -92,16 +93,7 @@ void Reverb::clear() {
 
 // The combs over the chunk, in segments in which no delay line wraps.
 void Reverb::runCombs(int n) {
-    for (int first = 0; first < n;) {
-        int count = n - first;
-        for (const DelayLine& c : combs_) count = std::min(count, static_cast<int>(c.buffer.size()) - c.index);
-        combSegment(first, count);
-        for (DelayLine& c : combs_) {
-            c.index += count;
-            if (c.index == static_cast<int>(c.buffer.size())) c.index = 0;
-        }
-        first += count;
-    }
+    forEachSegment(combs_, kCombs, n, [this](int first, int count) { combSegment(first, count); });
 }
 
 // Four combs' next four samples (see combSegment).
@@ -182,27 +174,36 @@ void Reverb::combSegment(int first, int count) {
         }
 }
 
-// The four all-passes in series on a channel's output. A run is never longer than the line,
-// so within it every slot is read before it is written, whatever the order of the samples.
+// The four all-passes in series on a channel's output, each sample through all four in
+// turn. No line wraps within a segment, so each slot is read before it is written.
 void Reverb::runAllpasses(int channel, int n) {
+    DelayLine* lines = allpasses_[channel];
     float* out = out_[static_cast<size_t>(channel)].data();
-    const Float4 half = {kAllpassFeedback, kAllpassFeedback, kAllpassFeedback, kAllpassFeedback};
-    for (DelayLine& a : allpasses_[channel])
-        a.index = forEachRun(a.buffer, a.index, n, [out, half](float* slots, int first, int count) {
-            float* o = out + first;
-            int k = 0;
-            for (; k + 4 <= count; k += 4) {
-                const Float4 delayed = load4(slots + k);
-                const Float4 x = load4(o + k);
-                store4(slots + k, x + delayed * half);
-                store4(o + k, delayed - x);
+    forEachSegment(lines, kAllpassesPerChannel, n, [lines, out](int first, int count) {
+        float* slots[kAllpassesPerChannel];
+        for (int i = 0; i < kAllpassesPerChannel; ++i) slots[i] = lines[i].buffer.data() + lines[i].index;
+        float* o = out + first;
+        const Float4 half = {kAllpassFeedback, kAllpassFeedback, kAllpassFeedback, kAllpassFeedback};
+        int k = 0;
+        for (; k + 4 <= count; k += 4) {
+            Float4 x = load4(o + k);
+            for (float* line : slots) {
+                const Float4 delayed = load4(line + k);
+                store4(line + k, x + delayed * half);
+                x = delayed - x;
             }
-            for (; k < count; ++k) {
-                const float delayed = slots[k];
-                slots[k] = o[k] + delayed * kAllpassFeedback;
-                o[k] = delayed - o[k];
+            store4(o + k, x);
+        }
+        for (; k < count; ++k) {
+            float x = o[k];
+            for (float* line : slots) {
+                const float delayed = line[k];
+                line[k] = x + delayed * kAllpassFeedback;
+                x = delayed - x;
             }
-        });
+            o[k] = x;
+        }
+    });
 }
 
 // Both channels' reverb into the interleaved block, at the gliding level or a steady one.

@@ -148,11 +148,17 @@ const float* SincKernel::PhaseRow(int channels, int row) {
                          : &kTables.monoRows[static_cast<size_t>(row * 2 * kN)];
 }
 
-int SincKernel::GridWeights(float t, float step, float* weights) {
+const float* SincKernel::GridRows(float step, int& taps) {
     const float above = (stretchOf(step) - 1.0f) * kGridSteps;
     const int g = std::min(static_cast<int>(std::ceil(above)), kGrid - 1);
-    const int taps = kTables.gridTaps[static_cast<size_t>(g)];
-    lerpRows(&kTables.grid[kTables.gridStart[static_cast<size_t>(g)]], taps, t, weights);
+    taps = kTables.gridTaps[static_cast<size_t>(g)];
+    return &kTables.grid[kTables.gridStart[static_cast<size_t>(g)]];
+}
+
+int SincKernel::GridWeights(float t, float step, float* weights) {
+    int taps;
+    const float* rows = GridRows(step, taps);
+    lerpRows(rows, taps, t, weights);
     return taps;
 }
 

@@ -31,6 +31,10 @@ public:
     // never higher): for heads whose step changes every frame. Returns the tap count.
     static constexpr int kGridSteps = 16;
     static int GridWeights(float t, float step, float* weights);
+    // The table GridWeights reads for a step: kPhases + 1 rows of `taps` weights, row k for
+    // the fraction k / kPhases (GridWeights(t) lies between rows k and k + 1, as
+    // StretchedKernelBank::Locate finds them).
+    static const float* GridRows(float step, int& taps);
 
     // The unstretched weights of phase `row` (t = row / kPhases, row < kPhases) laid out for
     // frames of `channels` samples (each weight repeated per channel), followed by their

@@ -27,6 +27,8 @@ void SoftLimiter::Prepare(int sampleRate) {
 void SoftLimiter::Process(float* io, int frames) {
     // The last stage before the device: whatever a tap wrote, nothing but numbers leave here.
     ReplaceNonFinite(io, 2 * frames);
+    // The common case, a block below the threshold with the gain at rest, leaves it untouched.
+    if (gain_ == 1.0f && !AnyAbove(io, 2 * frames, kThreshold)) return;
     float gain = gain_;
     for (int f = 0; f < frames; ++f) {
         float* frame = io + 2 * f;

@@ -95,6 +95,15 @@ TEST_P(FastPath, GivesTheGeneralPathsSamples) {
     ClipReader::UseAvx2(true);
 }
 
+// At most -120 dBFS apart (measured: -135 dBFS at most on these clips, through scratches).
+void ExpectOnlyLastBitsDiffer(const std::vector<float>& wide, const std::vector<float>& portable) {
+    ASSERT_EQ(wide.size(), portable.size());
+    double largest = 0;
+    for (size_t i = 0; i < wide.size(); ++i)
+        largest = std::max(largest, static_cast<double>(std::fabs(wide[i] - portable[i])));
+    EXPECT_LT(largest, 1e-6) << audiotest::Db(largest) << " dBFS";
+}
+
 // The AVX2 dot products sum in another order and fuse each product with its add: the output
 // may differ from the portable one in its last bits, never audibly (far below the 24-bit floor).
 TEST_P(FastPath, Avx2DiffersFromThePortableBuildOnlyInTheLastBits) {
@@ -103,11 +112,7 @@ TEST_P(FastPath, Avx2DiffersFromThePortableBuildOnlyInTheLastBits) {
     ClipReader::UseAvx2(false);
     const std::vector<float> portable = Render(true);
     ClipReader::UseAvx2(true);
-    ASSERT_EQ(wide.size(), portable.size());
-    double largest = 0;
-    for (size_t i = 0; i < wide.size(); ++i)
-        largest = std::max(largest, static_cast<double>(std::fabs(wide[i] - portable[i])));
-    EXPECT_LT(largest, 1e-6) << audiotest::Db(largest) << " dBFS";  // -139 dBFS at most, measured
+    ExpectOnlyLastBitsDiffer(wide, portable);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -202,6 +207,16 @@ TEST_P(SixteenBitStorage, GivesTheFloatClipsSamples) {
         EXPECT_GT(audiotest::Rms(pcm16, 0, pcm16.size()), 0.05) << "something was heard";
     }
     ClipReader::UseAvx2(true);
+}
+
+// As FastPath's test of the same name, here also through scratches (the grid tables' path).
+TEST_P(SixteenBitStorage, Avx2DiffersFromThePortableBuildOnlyInTheLastBits) {
+    if (!ClipReader::UseAvx2(true)) GTEST_SKIP() << "this CPU has no AVX2 and FMA";
+    const std::vector<float> wide = Render(AudioClip::Storage::Compact, true);
+    ClipReader::UseAvx2(false);
+    const std::vector<float> portable = Render(AudioClip::Storage::Compact, true);
+    ClipReader::UseAvx2(true);
+    ExpectOnlyLastBitsDiffer(wide, portable);
 }
 
 INSTANTIATE_TEST_SUITE_P(
