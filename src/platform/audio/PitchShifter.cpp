@@ -290,7 +290,8 @@ void PitchShifter::alignTo(const float* dry, int frames) {
         return energy;
     };
     auto score = [&](int r, double energy) {
-        return dot(fifo + static_cast<size_t>(r) * 2, dry, 2 * window) / std::sqrt(energy);
+        // The sliding sum may round to just below 0 after a loud stretch.
+        return dot(fifo + static_cast<size_t>(r) * 2, dry, 2 * window) / std::sqrt(std::max(energy, 1e-12));
     };
     int best = base;
     double bestScore = -1e300;

@@ -77,16 +77,18 @@ TEST(PitchShifterRestart, ComesBackWithoutUnderrunGapOrClickAtEveryFactor) {
         const int block = setting.block;
         for (float factor : {0.5f, 0.7f, 0.9f, 1.1f, 1.25f, 1.5f, 2.0f}) {
             for (double away : {0.1, 0.025}) {
+                SCOPED_TRACE(testing::Message() << setting.rate << " Hz, block " << block << ", factor " << factor
+                                                << ", away " << away << " s");
                 ShifterRun run(block, Tone, setting.rate);
                 run.play(0.3, factor);
                 run.play(away, 1.0f);
                 const size_t back = run.out.size();
                 run.play(0.3, factor);
-                EXPECT_EQ(run.shifter.underruns(), 0) << setting.rate << " Hz, block " << block << ", factor " << factor << ", away " << away;
+                EXPECT_EQ(run.shifter.underruns(), 0);
                 // The highest the tone can be is 330 Hz x 2: one sample moves it at most this far.
                 const float steepest = 0.5f * static_cast<float>(2 * kPi * 330 * std::max(1.0f, factor) / setting.rate);
-                EXPECT_LT(run.largestStep(back), 1.6f * steepest) << setting.rate << " Hz, block " << block << ", factor " << factor << ", away " << away;
-                EXPECT_GT(run.quietest(back), 0.25 * 0.5 / std::sqrt(2.0)) << setting.rate << " Hz, block " << block << ", factor " << factor << ", away " << away;
+                EXPECT_LT(run.largestStep(back), 1.6f * steepest);
+                EXPECT_GT(run.quietest(back), 0.25 * 0.5 / std::sqrt(2.0));
             }
         }
     }
