@@ -122,6 +122,16 @@ struct ClipConvolution {
         }
     }
 
+    // `count` frames of `channels` samples as planar floats (left; right for stereo), each
+    // sample times `scale` (1, or AudioClip::kPcm16Scale for int16: exact either way).
+    template <class S>
+    static void Planarize(const S* frames, int count, int channels, float scale, float* left, float* right) {
+        for (int k = 0; k < count; ++k) {
+            left[k] = static_cast<float>(frames[k * channels]) * scale;
+            if (channels == 2) right[k] = static_cast<float>(frames[2 * k + 1]) * scale;
+        }
+    }
+
     // Between for `count` frames at once (sums[k] for reads[k]): the frames of a block are
     // independent, and the processor overlaps them best in one loop.
     template <class S>

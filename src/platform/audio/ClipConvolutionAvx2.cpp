@@ -128,8 +128,38 @@ void planar(const PlanarFrames& frames, int count, int taps, float* out) {
     }
 }
 
+// Eight stereo frames from two registers of interleaved samples: the even lanes of both to
+// `left`, the odd ones to `right`, in order.
+inline void split(__m256 a, __m256 b, float* left, float* right) {
+    const __m256 evens = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
+    const __m256 odds = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
+    _mm256_storeu_ps(left, _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(evens), _MM_SHUFFLE(3, 1, 2, 0))));
+    _mm256_storeu_ps(right, _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(odds), _MM_SHUFFLE(3, 1, 2, 0))));
+}
+
+template <class S>
+void planarize(const S* frames, int count, int channels, float scale, float* left, float* right) {
+    const __m256 s = _mm256_set1_ps(scale);
+    int k = 0;
+    if (channels == 2)
+        for (; k + 8 <= count; k += 8)
+            split(_mm256_mul_ps(load8(frames + 2 * k), s), _mm256_mul_ps(load8(frames + 2 * k + 8), s), left + k,
+                  right + k);
+    else
+        for (; k + 8 <= count; k += 8) _mm256_storeu_ps(left + k, _mm256_mul_ps(load8(frames + k), s));
+    ClipConvolution::Planarize(frames + k * channels, count - k, channels, scale, left + k, right + k);
+}
+
 }  // namespace
 
+void ClipConvolutionAvx2::Planarize(const float* frames, int count, int channels, float scale, float* left,
+                                    float* right) {
+    planarize(frames, count, channels, scale, left, right);
+}
+void ClipConvolutionAvx2::Planarize(const int16_t* frames, int count, int channels, float scale, float* left,
+                                    float* right) {
+    planarize(frames, count, channels, scale, left, right);
+}
 void ClipConvolutionAvx2::Planar(const PlanarFrames& frames, int count, int channels, int taps, float* out) {
     if (channels == 2)
         planar<2>(frames, count, taps, out);
@@ -174,6 +204,14 @@ Float4 ClipConvolutionAvx2::Lerped(const float* x, int channels, const float* a,
 }
 void ClipConvolutionAvx2::Planar(const PlanarFrames& frames, int count, int channels, int taps, float* out) {
     ClipConvolution::Planar(frames, count, channels, taps, out);
+}
+void ClipConvolutionAvx2::Planarize(const float* frames, int count, int channels, float scale, float* left,
+                                    float* right) {
+    ClipConvolution::Planarize(frames, count, channels, scale, left, right);
+}
+void ClipConvolutionAvx2::Planarize(const int16_t* frames, int count, int channels, float scale, float* left,
+                                    float* right) {
+    ClipConvolution::Planarize(frames, count, channels, scale, left, right);
 }
 Float4 ClipConvolutionAvx2::Lerped(const int16_t* x, int channels, const float* a, float t, int taps) {
     return ClipConvolution::Lerped(x, channels, a, t, taps);

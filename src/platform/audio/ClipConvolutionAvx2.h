@@ -21,6 +21,9 @@ struct ClipConvolutionAvx2 {
     static Float4 Weighted(const int16_t* x, const float* w, int n);
     static void Betweens(const RowRead<float>* reads, int count, int n, Float4* sums);
     static void Betweens(const RowRead<int16_t>* reads, int count, int n, Float4* sums);
+    // As ClipConvolution::Planarize.
+    static void Planarize(const float* frames, int count, int channels, float scale, float* left, float* right);
+    static void Planarize(const int16_t* frames, int count, int channels, float scale, float* left, float* right);
     // As ClipConvolution::Planar (taps a multiple of 8).
     static void Planar(const PlanarFrames& frames, int count, int channels, int taps, float* out);
     // As ClipConvolution::Lerped (taps a multiple of 8): the weights built in registers and

@@ -219,9 +219,17 @@ bool renderSteady(ClipReader& r, bool loop, double step, const StretchedKernelBa
     int f = 0;
     bool ended = false;
     while (f < frames && !ended) {
-        // Positions: up to a loop wrap (or the end of a clip that does not loop).
+        // Positions: up to a loop wrap (or the end of a clip that does not loop). Those
+        // surely short of the clip's ends (two frames to spare) are plain adds, as coast's are.
+        const int room = std::min(kBatch, frames - f);
+        const double ahead = step > 0 ? (len - pos) / step : pos / -step;
+        const int plain = ahead > 2.0 ? static_cast<int>(std::min<double>(room, ahead - 2.0)) : 0;
         int count = 0;
-        while (count < kBatch && f + count < frames) {
+        for (; count < plain; ++count) {
+            at[count] = pos;
+            pos += step;
+        }
+        while (count < room) {
             at[count++] = pos;
             const double before = pos;
             if (!coast(pos, step, len, loop)) {
@@ -248,11 +256,8 @@ bool renderSteady(ClipReader& r, bool loop, double step, const StretchedKernelBa
                 windowStart = std::max(0L, std::min(first, lastFirst) - 1);
                 windowEnd = std::min<long>(length, std::max(first, lastFirst) + taps + 1);
                 windowEnd = std::min(windowEnd, windowStart + kWindow);
-                for (long k = windowStart; k < windowEnd; ++k) {
-                    const S* frame = data + k * Channels;
-                    left[k - windowStart] = fromClip<S>(frame[0]);
-                    if (Channels == 2) right[k - windowStart] = fromClip<S>(frame[1]);
-                }
+                Dot::Planarize(data + windowStart * Channels, static_cast<int>(windowEnd - windowStart), Channels,
+                               fromClip<S>(1.0f), left, right);
                 while (inside < count && start[inside] >= windowStart && start[inside] + taps <= windowEnd) ++inside;
             } else {
                 planarFrom<Channels>(data, length, first, taps, loop, gatheredLeft, gatheredRight);
