@@ -28,6 +28,20 @@ struct RowRead {
     float between;
 };
 
+// Frames read from planar runs of samples (left and right; mono: left only) with plain
+// weights between two rows of a table. Frame k starts at sample start[k] of the runs and reads
+// row row[k] (at rows + row[k] * rowStride: its weights, then their changes to the next row),
+// between[k] of the way towards the next.
+struct PlanarFrames {
+    const float* left;
+    const float* right;
+    const float* rows;
+    long rowStride;
+    const int* start;
+    const int* row;
+    const float* between;
+};
+
 struct ClipConvolution {
     static Float4 Load(const float* p) {
         Float4 v;
@@ -85,6 +99,27 @@ struct ClipConvolution {
             for (int ch = 0; ch < channels; ++ch) wide[j * channels + ch] = w;
         }
         return Weighted(x, wide, taps * channels);
+    }
+
+    // For each of `count` frames: its weights w[j] + between * c[j] (j < taps, a multiple of
+    // 4), then their sums with the left and the right samples, to out[2k] and out[2k + 1]
+    // (mono: the one sum to both).
+    static void Planar(const PlanarFrames& frames, int count, int channels, int taps, float* out) {
+        for (int k = 0; k < count; ++k) {
+            const float* weights = frames.rows + frames.row[k] * frames.rowStride;
+            const float* changes = weights + taps;
+            const float* l = frames.left + frames.start[k];
+            const float* r = frames.right + frames.start[k];
+            const float between = frames.between[k];
+            Float4 left = {0, 0, 0, 0}, right = {0, 0, 0, 0};
+            for (int j = 0; j < taps; j += 4) {
+                const Float4 w = Load(weights + j) + between * Load(changes + j);
+                left += w * Load(l + j);
+                if (channels == 2) right += w * Load(r + j);
+            }
+            out[2 * k] = (left[0] + left[1]) + (left[2] + left[3]);
+            out[2 * k + 1] = channels == 2 ? (right[0] + right[1]) + (right[2] + right[3]) : out[2 * k];
+        }
     }
 
     // Between for `count` frames at once (sums[k] for reads[k]): the frames of a block are

@@ -102,8 +102,40 @@ Float4 lerped(const S* x, int channels, const float* a, float towardsNext, int t
     return fold(_mm256_add_ps(acc, acc2));
 }
 
+inline float sum8(__m256 v) {
+    __m128 s = _mm_add_ps(_mm256_castps256_ps128(v), _mm256_extractf128_ps(v, 1));
+    s = _mm_add_ps(s, _mm_movehl_ps(s, s));
+    s = _mm_add_ss(s, _mm_movehdup_ps(s));
+    return _mm_cvtss_f32(s);
+}
+
+template <int Channels>
+void planar(const PlanarFrames& frames, int count, int taps, float* out) {
+    for (int k = 0; k < count; ++k) {
+        const float* weights = frames.rows + frames.row[k] * frames.rowStride;
+        const float* changes = weights + taps;
+        const float* l = frames.left + frames.start[k];
+        const float* r = frames.right + frames.start[k];
+        const __m256 t = _mm256_set1_ps(frames.between[k]);
+        __m256 left = _mm256_setzero_ps(), right = _mm256_setzero_ps();
+        for (int j = 0; j < taps; j += 8) {
+            const __m256 w = _mm256_fmadd_ps(t, load8(changes + j), load8(weights + j));
+            left = _mm256_fmadd_ps(w, load8(l + j), left);
+            if (Channels == 2) right = _mm256_fmadd_ps(w, load8(r + j), right);
+        }
+        out[2 * k] = sum8(left);
+        out[2 * k + 1] = Channels == 2 ? sum8(right) : out[2 * k];
+    }
+}
+
 }  // namespace
 
+void ClipConvolutionAvx2::Planar(const PlanarFrames& frames, int count, int channels, int taps, float* out) {
+    if (channels == 2)
+        planar<2>(frames, count, taps, out);
+    else
+        planar<1>(frames, count, taps, out);
+}
 Float4 ClipConvolutionAvx2::Lerped(const float* x, int channels, const float* a, float t, int taps) {
     return lerped(x, channels, a, t, taps);
 }
@@ -139,6 +171,9 @@ void ClipConvolutionAvx2::Betweens(const RowRead<int16_t>* reads, int count, int
 }
 Float4 ClipConvolutionAvx2::Lerped(const float* x, int channels, const float* a, float t, int taps) {
     return ClipConvolution::Lerped(x, channels, a, t, taps);
+}
+void ClipConvolutionAvx2::Planar(const PlanarFrames& frames, int count, int channels, int taps, float* out) {
+    ClipConvolution::Planar(frames, count, channels, taps, out);
 }
 Float4 ClipConvolutionAvx2::Lerped(const int16_t* x, int channels, const float* a, float t, int taps) {
     return ClipConvolution::Lerped(x, channels, a, t, taps);

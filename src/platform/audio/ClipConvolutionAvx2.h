@@ -21,6 +21,8 @@ struct ClipConvolutionAvx2 {
     static Float4 Weighted(const int16_t* x, const float* w, int n);
     static void Betweens(const RowRead<float>* reads, int count, int n, Float4* sums);
     static void Betweens(const RowRead<int16_t>* reads, int count, int n, Float4* sums);
+    // As ClipConvolution::Planar (taps a multiple of 8).
+    static void Planar(const PlanarFrames& frames, int count, int channels, int taps, float* out);
     // As ClipConvolution::Lerped (taps a multiple of 8): the weights built in registers and
     // widened there for stereo.
     static Float4 Lerped(const float* x, int channels, const float* a, float between, int taps);

@@ -129,25 +129,40 @@ inline void convolveBetween(const S* data, int length, long first, int taps, con
     sumLanes<Channels, S>(sum, out);
 }
 
-// Where a frame at `pos` reads in a stretched bank: its row and its first frame.
-template <int Channels>
-inline const float* bankRow(double pos, const StretchedKernelBank::Bank& bank, long& first, float& between) {
+// Where a frame at `pos` reads in a stretched bank: its row, how far towards the next, and
+// its first frame.
+inline void bankRow(double pos, const StretchedKernelBank::Bank& bank, long& first, int& row, float& between) {
     const long i = static_cast<long>(pos);
     const float t = static_cast<float>(pos - static_cast<double>(i));
-    int row;
     StretchedKernelBank::Locate(t, row, between);
     first = i - (bank.taps / 2 - 1);
-    return bank.Weights<Channels>(row);
 }
 
-// Reads one frame at a steady stretched step from the bank.
+// The frames first .. first + taps - 1 as planar floats (left and right; mono: left only),
+// across the clip's ends as framesFrom.
+template <int Channels, class S>
+inline void planarFrom(const S* data, int length, long first, int taps, bool loop, float* left, float* right) {
+    static const S silence[2] = {0, 0};
+    for (int j = 0; j < taps; ++j) {
+        const S* frame = frameAt<Channels>(data, length, first + j, loop, silence);
+        left[j] = fromClip<S>(frame[0]);
+        if (Channels == 2) right[j] = fromClip<S>(frame[1]);
+    }
+}
+
+// Reads one frame at a steady stretched step from the bank: the weights between its two rows
+// against the frames' samples, channel by channel.
 template <int Channels, class S, class Dot>
 inline void readSteady(const S* data, int length, double pos, const StretchedKernelBank::Bank& bank, bool loop,
                        float* out) {
     long first;
+    int row;
     float between;
-    const float* weights = bankRow<Channels>(pos, bank, first, between);
-    convolveBetween<Channels, S, Dot>(data, length, first, bank.taps, weights, between, loop, out);
+    bankRow(pos, bank, first, row, between);
+    float left[SincKernel::kMaxTaps], right[SincKernel::kMaxTaps];
+    planarFrom<Channels>(data, length, first, bank.taps, loop, left, right);
+    const int start = 0;
+    Dot::Planar({left, right, bank.rows, bank.Stride(), &start, &row, &between}, 1, Channels, bank.taps, out);
 }
 
 // A head at a steady step with nothing fading: `read(pos, out)` gives the frame at a position;
@@ -174,49 +189,94 @@ bool addSteady(ClipReader& r, bool loop, double step, float gain0, float gainDel
     return true;
 }
 
-// A head at a steady step above 1 at full level: the general loop's reading without its
-// per-frame bookkeeping, in batches of frames (where each one reads and which row) handed to
-// the dot products at once. A frame whose taps cross the clip's ends is gathered and read on
-// its own. The same arithmetic per frame as readSteady.
+// A head at a steady step above 1 at full level: readSteady without the general loop's
+// per-frame bookkeeping. The clip frames a stretch of the block reads are laid out once as
+// planar floats (a window of the clip); then, batch by batch, the frames' positions are found
+// first (a loop wrap or the window's end cuts a batch short), where they read next, and the
+// dot products last. A frame that reads outside the window starts a new one; one whose taps
+// cross the clip's ends is gathered and read on its own. The same arithmetic per frame as
+// readSteady.
 template <int Channels, class S, class Dot>
 bool renderSteady(ClipReader& r, bool loop, double step, const StretchedKernelBank::Bank& bank, float gain0,
                   float gainDelta, float* bus, int frames) {
     constexpr int kBatch = 32;
+    constexpr long kWindow = 1024;  // clip frames
     const S* data = samplesOf<S>(*r.clip);
     const int length = r.clip->samples();
     const double len = length;
     const int taps = bank.taps;
+    const int half = taps / 2 - 1;
+    // Frames per window: as many as it reaches, with a frame to spare either side.
+    const int perWindow = std::max(1, static_cast<int>(static_cast<double>(kWindow - taps - 4) / std::fabs(step)));
+    float left[kWindow], right[kWindow];
+    float gatheredLeft[SincKernel::kMaxTaps], gatheredRight[SincKernel::kMaxTaps];
+    double at[kBatch];
+    int start[kBatch], row[kBatch];
+    float between[kBatch];
+    float sums[2 * kBatch];
     double pos = r.position;
-    S gathered[SincKernel::kMaxTaps * Channels];
-    RowRead<S> reads[kBatch];
-    Float4 sums[kBatch];
+    long windowStart = 0, windowEnd = 0;  // the clip frames in the window
     int f = 0;
     bool ended = false;
     while (f < frames && !ended) {
+        // Positions: up to a loop wrap (or the end of a clip that does not loop).
         int count = 0;
         while (count < kBatch && f + count < frames) {
-            long first;
-            float between;
-            const float* weights = bankRow<Channels>(pos, bank, first, between);
-            const bool inside = first >= 0 && first + taps <= length;
-            if (!inside && count > 0) break;  // read on its own, next
-            reads[count++] = {inside ? data + first * Channels
-                                     : framesFrom<Channels>(data, length, first, taps, loop, gathered),
-                              weights, between};
+            at[count++] = pos;
+            const double before = pos;
             if (!coast(pos, step, len, loop)) {
                 ended = true;
                 break;
             }
-            if (!inside) break;
+            if ((step > 0) != (pos > before)) break;  // wrapped
         }
-        Dot::Betweens(reads, count, taps * Channels, sums);
-        for (int k = 0; k < count; ++k, ++f) {
-            float out[2];
-            sumLanes<Channels, S>(sums[k], out);
-            if (Channels == 1) out[1] = out[0];
+        // Where they read.
+        for (int k = 0; k < count; ++k) {
+            const int i = static_cast<int>(at[k]);
+            const float t = static_cast<float>(at[k] - static_cast<double>(i));
+            StretchedKernelBank::Locate(t, row[k], between[k]);
+            start[k] = i - half;
+        }
+        // The frames that lie in the window; the first one outside it makes a new one, or is
+        // read on its own.
+        int inside = 0;
+        while (inside < count && start[inside] >= windowStart && start[inside] + taps <= windowEnd) ++inside;
+        if (inside == 0) {
+            const long first = start[0];
+            if (first >= 0 && first + taps <= length) {
+                const long lastFirst = first + static_cast<long>(std::ceil(step * perWindow));
+                windowStart = std::max(0L, std::min(first, lastFirst) - 1);
+                windowEnd = std::min<long>(length, std::max(first, lastFirst) + taps + 1);
+                windowEnd = std::min(windowEnd, windowStart + kWindow);
+                for (long k = windowStart; k < windowEnd; ++k) {
+                    const S* frame = data + k * Channels;
+                    left[k - windowStart] = fromClip<S>(frame[0]);
+                    if (Channels == 2) right[k - windowStart] = fromClip<S>(frame[1]);
+                }
+                while (inside < count && start[inside] >= windowStart && start[inside] + taps <= windowEnd) ++inside;
+            } else {
+                planarFrom<Channels>(data, length, first, taps, loop, gatheredLeft, gatheredRight);
+                const int zero = 0;
+                Dot::Planar({gatheredLeft, gatheredRight, bank.rows, bank.Stride(), &zero, row, between}, 1, Channels,
+                            taps, sums);
+                inside = -1;  // one frame, read
+            }
+        }
+        int done = 1;
+        if (inside > 0) {
+            for (int k = 0; k < inside; ++k) start[k] -= static_cast<int>(windowStart);
+            Dot::Planar({left, right, bank.rows, bank.Stride(), start, row, between}, inside, Channels, taps, sums);
+            done = inside;
+        }
+        if (done < count) {
+            // The rest of the batch again from the first frame not read.
+            pos = at[done];
+            ended = false;
+        }
+        for (int k = 0; k < done; ++k, ++f) {
             const float amp = gain0 + gainDelta * static_cast<float>(f + 1);
-            bus[2 * f] += out[0] * amp;
-            bus[2 * f + 1] += out[1] * amp;
+            bus[2 * f] += sums[2 * k] * amp;
+            bus[2 * f + 1] += sums[2 * k + 1] * amp;
         }
     }
     if (ended) {

@@ -81,13 +81,39 @@ struct LaneBiquad {
 };
 }  // namespace
 
+// SoundTouch passes every frame through its rate transposer even at rate 1, where the cubic
+// interpolation hands each frame back as it was: a quarter of the stage's cost. While the
+// rate stays at or below 1 its last stage, the time stretcher, is its output pipe, and takes
+// frames through the same interface: feeding that directly skips the transposer. Prepare
+// checks that the frames really land in the stretcher; if not, they go the long way.
+class PitchShifter::Stretcher : public soundtouch::SoundTouch {
+public:
+    void put(const float* frames, int count) {
+        if (direct_)
+            output->putSamples(frames, static_cast<unsigned>(count));
+        else
+            putSamples(frames, static_cast<unsigned>(count));
+    }
+    void checkDirectFeed() {
+        clear();
+        const float silence[2 * 64] = {};
+        direct_ = true;
+        put(silence, 64);
+        direct_ = numUnprocessedSamples() == 64;
+        clear();
+    }
+
+private:
+    bool direct_ = false;
+};
+
 PitchShifter::PitchShifter() = default;
 PitchShifter::~PitchShifter() = default;
 
 void PitchShifter::Prepare(int sampleRate, int maxBlock) {
     sampleRate_ = sampleRate;
     maxBlock_ = maxBlock;
-    stretch_ = std::make_unique<soundtouch::SoundTouch>();
+    stretch_ = std::make_unique<Stretcher>();
     stretch_->setSampleRate(static_cast<unsigned>(sampleRate));
     stretch_->setChannels(2);
     stretch_->setSetting(SETTING_USE_AA_FILTER, 0);
@@ -98,6 +124,7 @@ void PitchShifter::Prepare(int sampleRate, int maxBlock) {
     stretch_->setSetting(SETTING_SEQUENCE_MS, kSequenceMs);
     stretch_->setSetting(SETTING_SEEKWINDOW_MS, kSeekWindowMs);
     stretch_->setSetting(SETTING_OVERLAP_MS, kOverlapMs);
+    stretch_->checkDirectFeed();
 
     historyFrames_ = sampleRate / 10 + maxBlock;  // 100 ms
     history_.assign(static_cast<size_t>(historyFrames_) * 2, 0.0f);
@@ -120,11 +147,11 @@ void PitchShifter::Prepare(int sampleRate, int maxBlock) {
     }
     for (float factor : {kMinFactor, kMaxFactor, 1.0f}) {
         stretch_->setTempo(1.0 / factor);
-        stretch_->putSamples(noise.data(), static_cast<unsigned>(noise.size() / 2));
+        stretch_->put(noise.data(), static_cast<int>(noise.size() / 2));
         while (stretch_->receiveSamples(fifo_.data(), static_cast<unsigned>(fifoCapacity_)) > 0) {
         }
         for (int i = 0; i < 8; ++i) {
-            stretch_->putSamples(noise.data(), static_cast<unsigned>(maxBlock));
+            stretch_->put(noise.data(), maxBlock);
             while (stretch_->receiveSamples(fifo_.data(), static_cast<unsigned>(fifoCapacity_)) > 0) {
             }
         }
@@ -171,7 +198,7 @@ void PitchShifter::feed(const float* in, int frames) {
 }
 
 void PitchShifter::stretchIntoFifo(const float* in, int frames) {
-    stretch_->putSamples(in, static_cast<unsigned>(frames));
+    stretch_->put(in, frames);
     // Straight into the fifo. It always has room in use; if it had none, the rest would wait
     // in the stretcher for the next block rather than be lost.
     for (;;) {
@@ -263,7 +290,8 @@ void PitchShifter::alignTo(const float* dry, int frames) {
         return energy;
     };
     auto score = [&](int r, double energy) {
-        return dot(fifo + static_cast<size_t>(r) * 2, dry, 2 * window) / std::sqrt(energy);
+        // The sliding sum may round to just below 0 after a loud stretch.
+        return dot(fifo + static_cast<size_t>(r) * 2, dry, 2 * window) / std::sqrt(std::max(energy, 1e-12));
     };
     int best = base;
     double bestScore = -1e300;

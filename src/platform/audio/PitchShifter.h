@@ -12,10 +12,6 @@
 
 #include "platform/audio/Biquad.h"
 
-namespace soundtouch {
-class SoundTouch;
-}
-
 namespace engine {
 
 class PitchShifter {
@@ -43,6 +39,8 @@ public:
     int underruns() const { return underruns_; }
 
 private:
+    class Stretcher;
+
     void rememberDry(const float* in, int frames);
     void prime();
     void alignTo(const float* dry, int frames);
@@ -55,7 +53,7 @@ private:
     void forgetAll();
     float fifoLevel() const;
 
-    std::unique_ptr<soundtouch::SoundTouch> stretch_;
+    std::unique_ptr<Stretcher> stretch_;
     int sampleRate_ = 48000;
     int maxBlock_ = 512;
     float current_ = 1;

@@ -96,6 +96,7 @@ void Reverb::runCombs(int n) {
     forEachSegment(combs_, kCombs, n, [this](int first, int count) { combSegment(first, count); });
 }
 
+namespace {
 // Four combs' next four samples (see combSegment).
 struct CombGroupStep {
     Float4 take, keep, feedback;
@@ -126,6 +127,7 @@ struct CombGroupStep {
         store4(line[3] + k, in + y3 * feedback);
     }
 };
+}  // namespace
 
 // Every comb, sample after sample: its delayed sample y goes to the channel's output (comb by
 // comb, in order), its damping filter takes store = y * (1 - damp) + store * damp, and the

@@ -24,17 +24,10 @@ StretchedKernelBank::Bank StretchedKernelBank::For(float step) {
         for (int k = 0; k < SincKernel::kPhases; ++k) {
             std::copy(next, next + taps, now);
             SincKernel::StretchedWeights(static_cast<float>(k + 1) / SincKernel::kPhases, stretch, taps, next);
-            float* row = rows + static_cast<size_t>(k) * 6 * static_cast<size_t>(taps);
-            float* stereo = row;
-            float* stereoChanges = row + 2 * taps;
-            float* mono = row + 4 * taps;
-            float* monoChanges = row + 5 * taps;
+            float* row = rows + static_cast<size_t>(k) * 2 * static_cast<size_t>(taps);
             for (int j = 0; j < taps; ++j) {
-                const float change = next[j] - now[j];
-                stereo[2 * j] = stereo[2 * j + 1] = now[j];
-                stereoChanges[2 * j] = stereoChanges[2 * j + 1] = change;
-                mono[j] = now[j];
-                monoChanges[j] = change;
+                row[j] = now[j];
+                row[taps + j] = next[j] - now[j];
             }
         }
         stretch_[static_cast<size_t>(slot)] = stretch;

@@ -5,9 +5,8 @@
 // rebuilt for a new step. Storage is allocated in the constructor; For() allocates nothing.
 // One thread at a time (the audio thread).
 //
-// Each phase's row is stored ready for the read loop: the weights repeated per channel (for
-// stereo frames, and once more plain for mono), with the difference to the next phase, so that
-// a fraction between two phases is a weighted sum of two dot products.
+// Each phase's row holds its weights, then their differences to the next phase's: the weights
+// of a fraction between two phases are one multiply-add away.
 
 #include <array>
 #include <cstdint>
@@ -22,17 +21,10 @@ public:
     struct Bank {
         int taps = 0;
         const float* rows = nullptr;
-        // Row `row` (0 ... SincKernel::kPhases - 1) for frames of `Channels` samples: the
-        // widened weights of fraction row / kPhases, then their change to the next row.
-        // (Rows are packed: six times `taps` floats each, so a bank stays small in the cache.)
-        template <int Channels>
-        const float* Weights(int row) const {
-            return rows + static_cast<long>(row) * 6 * taps + (Channels == 2 ? 0 : 4 * taps);
-        }
-        template <int Channels>
-        const float* Changes(int row) const {
-            return Weights<Channels>(row) + Channels * taps;
-        }
+        // Row `row` (0 ... SincKernel::kPhases - 1): the weights of fraction row / kPhases,
+        // then their changes to the next row; rows are Stride() floats apart.
+        long Stride() const { return 2L * taps; }
+        const float* Row(int row) const { return rows + row * Stride(); }
     };
 
     StretchedKernelBank();
@@ -47,7 +39,7 @@ public:
 
 private:
     static constexpr int kSlots = 4;
-    static constexpr int kSlotSize = SincKernel::kPhases * 6 * SincKernel::kMaxTaps;
+    static constexpr int kSlotSize = SincKernel::kPhases * 2 * SincKernel::kMaxTaps;
 
     std::vector<float> storage_;
     std::array<float, kSlots> stretch_{};

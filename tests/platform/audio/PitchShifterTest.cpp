@@ -22,19 +22,19 @@ constexpr double kPi = audiotest::kPi;
 // Runs a stereo signal through one shifter block by block and keeps what comes out.
 class ShifterRun {
 public:
-    ShifterRun(int block, double (*signal)(double)) : block_(block), signal_(signal) {
-        shifter.Prepare(kRate, 512);
+    ShifterRun(int block, double (*signal)(double), int rate = kRate) : rate_(rate), block_(block), signal_(signal) {
+        shifter.Prepare(rate, 512);
     }
     // `seconds` of signal at `target`; returns the mean delay the stage reported meanwhile.
     double play(double seconds, float target) {
-        const int frames = static_cast<int>(seconds * kRate);
+        const int frames = static_cast<int>(seconds * rate_);
         std::vector<float> io(static_cast<size_t>(block_) * 2);
         double delaySum = 0;
         int blocks = 0;
         for (int done = 0; done < frames; done += block_) {
             const int n = std::min(block_, frames - done);
             for (int f = 0; f < n; ++f) {
-                const float v = static_cast<float>(signal_(static_cast<double>(in_++) / kRate));
+                const float v = static_cast<float>(signal_(static_cast<double>(in_++) / rate_));
                 io[static_cast<size_t>(2 * f)] = io[static_cast<size_t>(2 * f + 1)] = v;
             }
             shifter.Process(io.data(), n, target);
@@ -59,6 +59,7 @@ public:
     std::vector<float> out;
 
 private:
+    int rate_;
     int block_;
     double (*signal_)(double);
     long in_ = 0;
@@ -69,19 +70,25 @@ double Tone(double t) { return 0.5 * std::sin(2 * kPi * 330 * t); }
 TEST(PitchShifterRestart, ComesBackWithoutUnderrunGapOrClickAtEveryFactor) {
     // Out long enough to be at rest, and out only just (the factor still on its way to 1 when
     // the stage comes back, so the replay runs at a factor between).
-    for (int block : {512, 128, 441}) {
+    struct Setting {
+        int rate, block;
+    };
+    for (Setting setting : {Setting{48000, 512}, Setting{48000, 128}, Setting{48000, 441}, Setting{44100, 512}}) {
+        const int block = setting.block;
         for (float factor : {0.5f, 0.7f, 0.9f, 1.1f, 1.25f, 1.5f, 2.0f}) {
             for (double away : {0.1, 0.025}) {
-                ShifterRun run(block, Tone);
+                SCOPED_TRACE(testing::Message() << setting.rate << " Hz, block " << block << ", factor " << factor
+                                                << ", away " << away << " s");
+                ShifterRun run(block, Tone, setting.rate);
                 run.play(0.3, factor);
                 run.play(away, 1.0f);
                 const size_t back = run.out.size();
                 run.play(0.3, factor);
-                EXPECT_EQ(run.shifter.underruns(), 0) << "block " << block << ", factor " << factor << ", away " << away;
+                EXPECT_EQ(run.shifter.underruns(), 0);
                 // The highest the tone can be is 330 Hz x 2: one sample moves it at most this far.
-                const float steepest = 0.5f * static_cast<float>(2 * kPi * 330 * std::max(1.0f, factor) / kRate);
-                EXPECT_LT(run.largestStep(back), 1.6f * steepest) << "block " << block << ", factor " << factor << ", away " << away;
-                EXPECT_GT(run.quietest(back), 0.25 * 0.5 / std::sqrt(2.0)) << "block " << block << ", factor " << factor << ", away " << away;
+                const float steepest = 0.5f * static_cast<float>(2 * kPi * 330 * std::max(1.0f, factor) / setting.rate);
+                EXPECT_LT(run.largestStep(back), 1.6f * steepest);
+                EXPECT_GT(run.quietest(back), 0.25 * 0.5 / std::sqrt(2.0));
             }
         }
     }
