@@ -42,6 +42,9 @@ public:
     const float* floatData() const { return isPcm16() ? nullptr : floats_.data(); }
     const int16_t* pcm16Data() const { return isPcm16() ? pcm16_.data() : nullptr; }
     static constexpr float kPcm16Scale = 1.0f / 32768;  // a power of two: the scaling is exact
+    // A float clip's samples for the one who made it and fills it itself (a mixer group's
+    // working run; a shared clip is const and cannot be written).
+    float* writableFloats() { return isPcm16() ? nullptr : floats_.data(); }
     // Interleaved sample `index` (frame * channels + channel) as a float, from either storage.
     float sample(size_t index) const {
         return isPcm16() ? static_cast<float>(pcm16_[index]) * kPcm16Scale : floats_[index];

@@ -67,6 +67,7 @@ void AudioMixer::ResetToDefaults() {
 
 void AudioMixer::Prepare(int sampleRate, int maxBlock) {
     chain_.Prepare(sampleRate, maxBlock);
+    sharedReading_.Prepare(maxBlock);
     bus_.assign(static_cast<size_t>(maxBlock) * 2, 0.0f);
     tempoEnd_ = targets_[Tempo].load(std::memory_order_relaxed);
 }
@@ -80,6 +81,7 @@ void AudioMixer::BeginBlock(int frames, int sampleRate) {
     }
     std::fill(bus_.begin(), bus_.begin() + static_cast<long>(frames) * 2, 0.0f);
     scratched_ = false;
+    sharedReading_.Begin();
 }
 
 void AudioMixer::Process(int frames) {

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/audio/GroupResampler.h"
 #include "platform/audio/MixerChain.h"
 
 namespace engine {
@@ -53,6 +54,8 @@ private:
     // Output frames by which the chain delays what is heard (the key shift's backlog).
     double delayFrames() const { return chain_.pitch().delayFrames(); }
     int index() const { return index_; }
+    // The group's heads that move alike, summed and read once (after every source rendered).
+    GroupResampler& sharedReading() { return sharedReading_; }
 
     std::string name_;
     int index_;
@@ -61,6 +64,7 @@ private:
     float tempoEnd_ = 1;
     bool scratched_ = false;  // audio thread, per block
     MixerChain chain_;
+    GroupResampler sharedReading_;
     std::vector<float> bus_;
 };
 

@@ -481,7 +481,9 @@ void AudioSystem::renderVoice(int index, Voice& v, int frames) {
     const double outputRate = config_.sampleRate;
     if (v.main.active && v.main.clip) {
         const double ratio = v.main.clip->frequency() / outputRate;
-        v.main.Render(loop, v.rate0 * ratio, v.rate1 * ratio, v.gain0, v.gain1, bus, frames, &kernels_);
+        const bool shared = mixer && ratio == 1.0 && !v.tail.active &&
+                            mixer->sharedReading().Offer(v.main, loop, v.rate0, v.rate1, v.gain0, v.gain1);
+        if (!shared) v.main.Render(loop, v.rate0 * ratio, v.rate1 * ratio, v.gain0, v.gain1, bus, frames, &kernels_);
     }
     if (v.tail.active && v.tail.clip) {
         const double ratio = v.tail.clip->frequency() / outputRate;
@@ -564,6 +566,10 @@ void AudioSystem::renderBlock(float* out, int frames) {
         for (int i = 0; i < kMaxVoices; ++i) {
             Voice& v = voices_[static_cast<size_t>(i)];
             if (v.allocated) renderVoice(i, v, frames);
+        }
+        for (int m = 0; m < mixerCount; ++m) {
+            AudioMixer* mixer = mixers_[static_cast<size_t>(m)];
+            mixer->sharedReading().Render(mixer->bus(), frames, &kernels_);
         }
         renderOneShots(frames);
         for (int m = 0; m < mixerCount; ++m) {
