@@ -7,17 +7,47 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <system_error>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 extern char** environ;
 
+namespace {
+
+// Every folder a test process made, removed when it ends (a full suite makes hundreds), unless
+// QDJ_KEEP_TEST_FOLDERS is set to look at them afterwards.
+class TempFolders {
+public:
+    ~TempFolders() {
+        if (std::getenv("QDJ_KEEP_TEST_FOLDERS")) return;
+        for (const std::string& folder : folders_) {
+            std::error_code ignored;
+            std::filesystem::remove_all(folder, ignored);
+        }
+    }
+    void Add(const std::string& folder) { folders_.push_back(folder); }
+
+private:
+    std::vector<std::string> folders_;
+};
+
+TempFolders& tempFolders() {
+    static TempFolders folders;
+    return folders;
+}
+
+}  // namespace
+
 std::string MakeTempFolder() {
     std::string pattern = testing::TempDir() + "qdj-app-XXXXXX";
     if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    tempFolders().Add(pattern);
     return pattern;
 }
 

@@ -21,7 +21,8 @@ struct ProgramRun {
 
 ProgramResult RunProgram(const ProgramRun& run);
 
-// A fresh empty folder under the test temp folder.
+// A fresh empty folder under the test temp folder, removed when the test process ends (kept
+// when QDJ_KEEP_TEST_FOLDERS is set).
 std::string MakeTempFolder();
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& text);
