@@ -209,6 +209,25 @@ TEST_P(SixteenBitStorage, GivesTheFloatClipsSamples) {
     ClipReader::UseAvx2(true);
 }
 
+// The fast paths against the general loop here too: through scratches (a step that changes
+// within every block) as well, with both builds of the dot products.
+TEST_P(SixteenBitStorage, FastPathsGiveTheGeneralPathsSamples) {
+    for (bool avx2 : Avx2Choices()) {
+        ClipReader::UseAvx2(avx2);
+        const std::vector<float> fast = Render(AudioClip::Storage::Compact, true);
+        const std::vector<float> general = Render(AudioClip::Storage::Compact, false);
+        ASSERT_EQ(fast.size(), general.size());
+        size_t differing = 0, first = fast.size();
+        for (size_t i = 0; i < fast.size(); ++i)
+            if (std::memcmp(&fast[i], &general[i], sizeof(float)) != 0) {
+                ++differing;
+                first = std::min(first, i);
+            }
+        EXPECT_EQ(differing, 0u) << (avx2 ? "AVX2" : "portable") << ", first at sample " << first;
+    }
+    ClipReader::UseAvx2(true);
+}
+
 // As FastPath's test of the same name, here also through scratches (the grid tables' path).
 TEST_P(SixteenBitStorage, Avx2DiffersFromThePortableBuildOnlyInTheLastBits) {
     if (!ClipReader::UseAvx2(true)) return;  // this CPU has no AVX2 and FMA: one build only
