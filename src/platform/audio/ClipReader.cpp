@@ -321,7 +321,8 @@ inline void readRamp(const S* data, int length, long i, float t, const RampTable
     readRows<Dot>(table, {left, right, table.rows, table.stride, &zero, &row, &between}, 1, Channels, out);
 }
 
-// A head whose step changes within the block (a scratch) at full level, nothing fading: the
+// A head whose step changes within the block (a scratch), or one at a steady step other than
+// one that no bank serves (below 1, say), at full level, nothing fading: the
 // general loop's reading in batches, as renderSteady's (a window of planar samples, positions
 // first, then the dot products), a batch kept to one table. A frame at a whole position below
 // step 1, one at no gain, or one whose taps cross the clip's ends is read as the general loop
@@ -497,7 +498,7 @@ bool renderFrames(ClipReader& r, bool loop, double step0, double step1, float ga
         if (r.fadeStep == 0.0f && r.motion == 1.0f && motionTarget == 1.0f && gFastPaths.load(std::memory_order_relaxed))
             return renderSteady<Channels, S, Dot>(r, loop, step0, steady, gain0, gainDelta, bus, frames);
     }
-    if (step0 != step1 && r.fadeStep == 0.0f && r.motion == 1.0f && motionTarget == 1.0f &&
+    if (!unitStep && !steady.rows && r.fadeStep == 0.0f && r.motion == 1.0f && motionTarget == 1.0f &&
         gFastPaths.load(std::memory_order_relaxed))
         return renderRamp<Channels, S, Dot>(r, loop, step0, stepDelta, gain0, gainDelta, bus, frames);
     double pos = r.position;

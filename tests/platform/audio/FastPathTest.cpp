@@ -245,6 +245,8 @@ INSTANTIATE_TEST_SUITE_P(
                       StorageCase{"StereoStartedFromRest", 2, 0.05f, 1.0f, true, Motion::FromRest},
                       StorageCase{"StereoSteadyFasterThroughWraps", 2, 0.1234567f, 1.1f, true, Motion::Steady},
                       StorageCase{"MonoSteadyBackwardsFaster", 1, 0.0876543f, -2.25f, true, Motion::Steady},
+                      StorageCase{"StereoSteadySlower", 2, 0.1234567f, 0.8f, true, Motion::Steady},
+                      StorageCase{"MonoSteadySlowerBackwards", 1, 0.0876543f, -0.6f, true, Motion::Steady},
                       StorageCase{"StereoScratchThroughZero", 2, 0.2f, 2.5f, true, Motion::Scratch},
                       StorageCase{"MonoScratchThroughZero", 1, 0.03f, 1.7f, true, Motion::Scratch},
                       StorageCase{"StereoRunsOutWithoutLoop", 2, 0.2f, 1.0f, false, Motion::Steady},
