@@ -293,7 +293,7 @@ struct RampTable {
 };
 
 inline RampTable rampTable(double step) {
-    if (std::fabs(step) <= 1.0) return {SincKernel::PhaseRow(1, 0), 2L * SincKernel::kTaps, SincKernel::kTaps, false};
+    if (std::fabs(step) <= 1.0) return {SincKernel::PhaseRow(0), 2L * SincKernel::kTaps, SincKernel::kTaps, false};
     int taps;
     const float* rows = SincKernel::GridRows(static_cast<float>(step), taps);
     return {rows, taps, taps, true};

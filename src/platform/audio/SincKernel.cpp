@@ -82,9 +82,8 @@ struct Tables {
     std::array<float, (kL + 1) * kN> phases{};
     // Stretched weights for stretch 1 + g / kGridSteps, phase-major like `phases`, one bank
     // after the other: gridTaps[g] weights a row, bank g starts at gridStart[g].
-    // Phase rows for the read loop: widened weights, then their changes to the next row.
-    std::array<float, kL * 4 * kN> stereoRows{};
-    std::array<float, kL * 2 * kN> monoRows{};
+    // Phase rows for the read loop: weights, then their changes to the next row.
+    std::array<float, kL * 2 * kN> phaseRows{};
     std::vector<float> grid;
     std::array<int, kGrid> gridTaps{};
     std::array<size_t, kGrid> gridStart{};
@@ -103,12 +102,9 @@ struct Tables {
             for (int j = 0; j < kN; ++j) {
                 const float w = phases[static_cast<size_t>(k * kN + j)];
                 const float change = phases[static_cast<size_t>((k + 1) * kN + j)] - w;
-                float* stereo = &stereoRows[static_cast<size_t>(k * 4 * kN)];
-                stereo[2 * j] = stereo[2 * j + 1] = w;
-                stereo[2 * kN + 2 * j] = stereo[2 * kN + 2 * j + 1] = change;
-                float* mono = &monoRows[static_cast<size_t>(k * 2 * kN)];
-                mono[j] = w;
-                mono[kN + j] = change;
+                float* row = &phaseRows[static_cast<size_t>(k * 2 * kN)];
+                row[j] = w;
+                row[kN + j] = change;
             }
         size_t size = 0;
         for (int g = 0; g < kGrid; ++g) {
@@ -143,9 +139,8 @@ void SincKernel::StretchedWeights(float t, float step, int taps, float* weights)
     stretchedWeights(kTables.prototype, t, step, taps, weights);
 }
 
-const float* SincKernel::PhaseRow(int channels, int row) {
-    return channels == 2 ? &kTables.stereoRows[static_cast<size_t>(row * 4 * kN)]
-                         : &kTables.monoRows[static_cast<size_t>(row * 2 * kN)];
+const float* SincKernel::PhaseRow(int row) {
+    return &kTables.phaseRows[static_cast<size_t>(row * 2 * kN)];
 }
 
 const float* SincKernel::GridRows(float step, int& taps) {

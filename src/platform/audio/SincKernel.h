@@ -36,11 +36,10 @@ public:
     // StretchedKernelBank::Locate finds them).
     static const float* GridRows(float step, int& taps);
 
-    // The unstretched weights of phase `row` (t = row / kPhases, row < kPhases) laid out for
-    // frames of `channels` samples (each weight repeated per channel), followed by their
-    // changes to the next phase: for reading at a fraction between two phases without
-    // building the weights first.
-    static const float* PhaseRow(int channels, int row);
+    // The unstretched weights of phase `row` (t = row / kPhases, row < kPhases), followed by
+    // their changes to the next phase (rows 2 * kTaps apart): for reading at a fraction between
+    // two phases.
+    static const float* PhaseRow(int row);
 };
 
 }  // namespace engine
