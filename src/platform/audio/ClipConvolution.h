@@ -18,16 +18,6 @@ namespace engine {
 
 typedef float Float4 __attribute__((vector_size(16)));
 
-// One frame read between two rows of a table: its first sample, the row's weights (their
-// changes to the next row follow them, n floats on) and how far the frame lies towards the
-// next row.
-template <class S>
-struct RowRead {
-    const S* x;
-    const float* w;
-    float between;
-};
-
 // Frames read from planar runs of samples (left and right; mono: left only) with plain
 // weights between two rows of a table. Frame k starts at sample start[k] of the runs and reads
 // row row[k] (at rows + row[k] * rowStride: its weights, then their changes to the next row),
@@ -74,33 +64,6 @@ struct ClipConvolution {
         return a + b;
     }
 
-    // Sum of (w[i] + between * c[i]) * x[i] for i < n (n a multiple of 4), as the two dot
-    // products combined: the weights between two rows of a table without building them.
-    template <class S>
-    static Float4 Between(const S* x, const float* w, const float* c, float between, int n) {
-        Float4 at = {0, 0, 0, 0}, towards = {0, 0, 0, 0};
-        for (int i = 0; i < n; i += 4) {
-            const Float4 v = Load(x + i);
-            at += Load(w + i) * v;
-            towards += Load(c + i) * v;
-        }
-        return at + between * towards;
-    }
-
-    // Sum of (a[j] + between * (b[j] - a[j])) * frame j for `taps` frames of `channels`
-    // samples (taps a multiple of 4): weights between two rows of plain (not widened) weights,
-    // a then b = a + taps. The weights are built first, as SincKernel::GridWeights does.
-    template <class S>
-    static Float4 Lerped(const S* x, int channels, const float* a, float between, int taps) {
-        const float* b = a + taps;
-        float wide[2 * SincKernel::kMaxTaps];
-        for (int j = 0; j < taps; ++j) {
-            const float w = a[j] + between * (b[j] - a[j]);
-            for (int ch = 0; ch < channels; ++ch) wide[j * channels + ch] = w;
-        }
-        return Weighted(x, wide, taps * channels);
-    }
-
     // For each of `count` frames: its weights w[j] + between * c[j] (j < taps, a multiple of
     // 4), then their sums with the left and the right samples, to out[2k] and out[2k + 1]
     // (mono: the one sum to both).
@@ -122,11 +85,35 @@ struct ClipConvolution {
         }
     }
 
-    // Between for `count` frames at once (sums[k] for reads[k]): the frames of a block are
-    // independent, and the processor overlaps them best in one loop.
+    // As Planar for a table without changes: the weights a[j] + between * (b[j] - a[j])
+    // between row a and the next one, b (rowStride on), as SincKernel::GridWeights builds them.
+    static void PlanarLerped(const PlanarFrames& frames, int count, int channels, int taps, float* out) {
+        for (int k = 0; k < count; ++k) {
+            const float* a = frames.rows + frames.row[k] * frames.rowStride;
+            const float* b = a + frames.rowStride;
+            const float* l = frames.left + frames.start[k];
+            const float* r = frames.right + frames.start[k];
+            const float between = frames.between[k];
+            Float4 left = {0, 0, 0, 0}, right = {0, 0, 0, 0};
+            for (int j = 0; j < taps; j += 4) {
+                const Float4 wa = Load(a + j);
+                const Float4 w = wa + between * (Load(b + j) - wa);
+                left += w * Load(l + j);
+                if (channels == 2) right += w * Load(r + j);
+            }
+            out[2 * k] = (left[0] + left[1]) + (left[2] + left[3]);
+            out[2 * k + 1] = channels == 2 ? (right[0] + right[1]) + (right[2] + right[3]) : out[2 * k];
+        }
+    }
+
+    // `count` frames of `channels` samples as planar floats (left; right for stereo), each
+    // sample times `scale` (1, or AudioClip::kPcm16Scale for int16: exact either way).
     template <class S>
-    static void Betweens(const RowRead<S>* reads, int count, int n, Float4* sums) {
-        for (int k = 0; k < count; ++k) sums[k] = Between(reads[k].x, reads[k].w, reads[k].w + n, reads[k].between, n);
+    static void Planarize(const S* frames, int count, int channels, float scale, float* left, float* right) {
+        for (int k = 0; k < count; ++k) {
+            left[k] = static_cast<float>(frames[k * channels]) * scale;
+            if (channels == 2) right[k] = static_cast<float>(frames[2 * k + 1]) * scale;
+        }
     }
 };
 

@@ -49,59 +49,6 @@ Float4 weighted(const S* x, const float* w, int n) {
     return fold(_mm256_add_ps(a, b));
 }
 
-template <class S>
-inline Float4 between(const S* x, const float* w, const float* c, float towardsNext, int n) {
-    __m256 at = _mm256_setzero_ps(), at2 = _mm256_setzero_ps();
-    __m256 towards = _mm256_setzero_ps(), towards2 = _mm256_setzero_ps();
-    int i = 0;
-    for (; i + 16 <= n; i += 16) {
-        const __m256 v = load8(x + i);
-        const __m256 v2 = load8(x + i + 8);
-        at = _mm256_fmadd_ps(load8(w + i), v, at);
-        towards = _mm256_fmadd_ps(load8(c + i), v, towards);
-        at2 = _mm256_fmadd_ps(load8(w + i + 8), v2, at2);
-        towards2 = _mm256_fmadd_ps(load8(c + i + 8), v2, towards2);
-    }
-    if (i < n) {
-        const __m256 v = load8(x + i);
-        at = _mm256_fmadd_ps(load8(w + i), v, at);
-        towards = _mm256_fmadd_ps(load8(c + i), v, towards);
-    }
-    const __m256 sum = _mm256_fmadd_ps(_mm256_set1_ps(towardsNext), _mm256_add_ps(towards, towards2),
-                                       _mm256_add_ps(at, at2));
-    return fold(sum);
-}
-
-template <class S>
-void betweens(const RowRead<S>* reads, int count, int n, Float4* sums) {
-    for (int k = 0; k < count; ++k) sums[k] = between(reads[k].x, reads[k].w, reads[k].w + n, reads[k].between, n);
-}
-
-// The weights between rows a and b in registers, each one doubled for stereo frames.
-template <class S>
-Float4 lerped(const S* x, int channels, const float* a, float towardsNext, int taps) {
-    const float* b = a + taps;
-    const __m256 t = _mm256_set1_ps(towardsNext);
-    __m256 acc = _mm256_setzero_ps(), acc2 = _mm256_setzero_ps();
-    if (channels == 2) {
-        const __m256i low = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
-        const __m256i high = _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7);
-        for (int j = 0; j < taps; j += 8) {
-            const __m256 wa = load8(a + j);
-            const __m256 w = _mm256_fmadd_ps(t, _mm256_sub_ps(load8(b + j), wa), wa);
-            acc = _mm256_fmadd_ps(_mm256_permutevar8x32_ps(w, low), load8(x + 2 * j), acc);
-            acc2 = _mm256_fmadd_ps(_mm256_permutevar8x32_ps(w, high), load8(x + 2 * j + 8), acc2);
-        }
-    } else {
-        for (int j = 0; j < taps; j += 8) {
-            const __m256 wa = load8(a + j);
-            const __m256 w = _mm256_fmadd_ps(t, _mm256_sub_ps(load8(b + j), wa), wa);
-            acc = _mm256_fmadd_ps(w, load8(x + j), acc);
-        }
-    }
-    return fold(_mm256_add_ps(acc, acc2));
-}
-
 inline float sum8(__m256 v) {
     __m128 s = _mm_add_ps(_mm256_castps256_ps128(v), _mm256_extractf128_ps(v, 1));
     s = _mm_add_ps(s, _mm_movehl_ps(s, s));
@@ -109,17 +56,20 @@ inline float sum8(__m256 v) {
     return _mm_cvtss_f32(s);
 }
 
-template <int Channels>
+// Lerped: the table holds no changes, the next row follows at rowStride.
+template <int Channels, bool Lerped>
 void planar(const PlanarFrames& frames, int count, int taps, float* out) {
     for (int k = 0; k < count; ++k) {
         const float* weights = frames.rows + frames.row[k] * frames.rowStride;
-        const float* changes = weights + taps;
+        const float* changes = weights + (Lerped ? frames.rowStride : taps);
         const float* l = frames.left + frames.start[k];
         const float* r = frames.right + frames.start[k];
         const __m256 t = _mm256_set1_ps(frames.between[k]);
         __m256 left = _mm256_setzero_ps(), right = _mm256_setzero_ps();
         for (int j = 0; j < taps; j += 8) {
-            const __m256 w = _mm256_fmadd_ps(t, load8(changes + j), load8(weights + j));
+            const __m256 a = load8(weights + j);
+            const __m256 change = Lerped ? _mm256_sub_ps(load8(changes + j), a) : load8(changes + j);
+            const __m256 w = _mm256_fmadd_ps(t, change, a);
             left = _mm256_fmadd_ps(w, load8(l + j), left);
             if (Channels == 2) right = _mm256_fmadd_ps(w, load8(r + j), right);
         }
@@ -128,28 +78,52 @@ void planar(const PlanarFrames& frames, int count, int taps, float* out) {
     }
 }
 
+// Eight stereo frames from two registers of interleaved samples: the even lanes of both to
+// `left`, the odd ones to `right`, in order.
+inline void split(__m256 a, __m256 b, float* left, float* right) {
+    const __m256 evens = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
+    const __m256 odds = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
+    _mm256_storeu_ps(left, _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(evens), _MM_SHUFFLE(3, 1, 2, 0))));
+    _mm256_storeu_ps(right, _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(odds), _MM_SHUFFLE(3, 1, 2, 0))));
+}
+
+template <class S>
+void planarize(const S* frames, int count, int channels, float scale, float* left, float* right) {
+    const __m256 s = _mm256_set1_ps(scale);
+    int k = 0;
+    if (channels == 2)
+        for (; k + 8 <= count; k += 8)
+            split(_mm256_mul_ps(load8(frames + 2 * k), s), _mm256_mul_ps(load8(frames + 2 * k + 8), s), left + k,
+                  right + k);
+    else
+        for (; k + 8 <= count; k += 8) _mm256_storeu_ps(left + k, _mm256_mul_ps(load8(frames + k), s));
+    ClipConvolution::Planarize(frames + k * channels, count - k, channels, scale, left + k, right + k);
+}
+
 }  // namespace
 
+void ClipConvolutionAvx2::Planarize(const float* frames, int count, int channels, float scale, float* left,
+                                    float* right) {
+    planarize(frames, count, channels, scale, left, right);
+}
+void ClipConvolutionAvx2::Planarize(const int16_t* frames, int count, int channels, float scale, float* left,
+                                    float* right) {
+    planarize(frames, count, channels, scale, left, right);
+}
 void ClipConvolutionAvx2::Planar(const PlanarFrames& frames, int count, int channels, int taps, float* out) {
     if (channels == 2)
-        planar<2>(frames, count, taps, out);
+        planar<2, false>(frames, count, taps, out);
     else
-        planar<1>(frames, count, taps, out);
+        planar<1, false>(frames, count, taps, out);
 }
-Float4 ClipConvolutionAvx2::Lerped(const float* x, int channels, const float* a, float t, int taps) {
-    return lerped(x, channels, a, t, taps);
-}
-Float4 ClipConvolutionAvx2::Lerped(const int16_t* x, int channels, const float* a, float t, int taps) {
-    return lerped(x, channels, a, t, taps);
+void ClipConvolutionAvx2::PlanarLerped(const PlanarFrames& frames, int count, int channels, int taps, float* out) {
+    if (channels == 2)
+        planar<2, true>(frames, count, taps, out);
+    else
+        planar<1, true>(frames, count, taps, out);
 }
 Float4 ClipConvolutionAvx2::Weighted(const float* x, const float* w, int n) { return weighted(x, w, n); }
 Float4 ClipConvolutionAvx2::Weighted(const int16_t* x, const float* w, int n) { return weighted(x, w, n); }
-void ClipConvolutionAvx2::Betweens(const RowRead<float>* reads, int count, int n, Float4* sums) {
-    betweens(reads, count, n, sums);
-}
-void ClipConvolutionAvx2::Betweens(const RowRead<int16_t>* reads, int count, int n, Float4* sums) {
-    betweens(reads, count, n, sums);
-}
 
 #pragma GCC pop_options
 
@@ -163,20 +137,19 @@ Float4 ClipConvolutionAvx2::Weighted(const float* x, const float* w, int n) {
 Float4 ClipConvolutionAvx2::Weighted(const int16_t* x, const float* w, int n) {
     return ClipConvolution::Weighted(x, w, n);
 }
-void ClipConvolutionAvx2::Betweens(const RowRead<float>* reads, int count, int n, Float4* sums) {
-    ClipConvolution::Betweens(reads, count, n, sums);
-}
-void ClipConvolutionAvx2::Betweens(const RowRead<int16_t>* reads, int count, int n, Float4* sums) {
-    ClipConvolution::Betweens(reads, count, n, sums);
-}
-Float4 ClipConvolutionAvx2::Lerped(const float* x, int channels, const float* a, float t, int taps) {
-    return ClipConvolution::Lerped(x, channels, a, t, taps);
-}
 void ClipConvolutionAvx2::Planar(const PlanarFrames& frames, int count, int channels, int taps, float* out) {
     ClipConvolution::Planar(frames, count, channels, taps, out);
 }
-Float4 ClipConvolutionAvx2::Lerped(const int16_t* x, int channels, const float* a, float t, int taps) {
-    return ClipConvolution::Lerped(x, channels, a, t, taps);
+void ClipConvolutionAvx2::PlanarLerped(const PlanarFrames& frames, int count, int channels, int taps, float* out) {
+    ClipConvolution::PlanarLerped(frames, count, channels, taps, out);
+}
+void ClipConvolutionAvx2::Planarize(const float* frames, int count, int channels, float scale, float* left,
+                                    float* right) {
+    ClipConvolution::Planarize(frames, count, channels, scale, left, right);
+}
+void ClipConvolutionAvx2::Planarize(const int16_t* frames, int count, int channels, float scale, float* left,
+                                    float* right) {
+    ClipConvolution::Planarize(frames, count, channels, scale, left, right);
 }
 
 #endif

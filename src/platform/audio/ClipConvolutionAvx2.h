@@ -16,17 +16,15 @@ struct ClipConvolutionAvx2 {
     // True when this build has the AVX2 functions and the CPU runs them.
     static bool Supported();
 
-    // As ClipConvolution::Weighted and ::Betweens (n a multiple of 8).
+    // As ClipConvolution::Weighted (n a multiple of 8).
     static Float4 Weighted(const float* x, const float* w, int n);
     static Float4 Weighted(const int16_t* x, const float* w, int n);
-    static void Betweens(const RowRead<float>* reads, int count, int n, Float4* sums);
-    static void Betweens(const RowRead<int16_t>* reads, int count, int n, Float4* sums);
-    // As ClipConvolution::Planar (taps a multiple of 8).
+    // As ClipConvolution::Planarize.
+    static void Planarize(const float* frames, int count, int channels, float scale, float* left, float* right);
+    static void Planarize(const int16_t* frames, int count, int channels, float scale, float* left, float* right);
+    // As ClipConvolution::Planar and ::PlanarLerped (taps a multiple of 8).
+    static void PlanarLerped(const PlanarFrames& frames, int count, int channels, int taps, float* out);
     static void Planar(const PlanarFrames& frames, int count, int channels, int taps, float* out);
-    // As ClipConvolution::Lerped (taps a multiple of 8): the weights built in registers and
-    // widened there for stereo.
-    static Float4 Lerped(const float* x, int channels, const float* a, float between, int taps);
-    static Float4 Lerped(const int16_t* x, int channels, const float* a, float between, int taps);
 };
 
 }  // namespace engine

@@ -117,18 +117,6 @@ std::atomic<bool> gFastPaths{true};
 // The AVX2 dot products wherever the CPU has them (tests may choose the portable ones).
 std::atomic<bool> gAvx2{ClipConvolutionAvx2::Supported()};
 
-// The same for weights that lie between two phases of a table (their changes to the next
-// phase follow them): the dot products with both rows, combined with the fraction between them.
-template <int Channels, class S, class Dot>
-inline void convolveBetween(const S* data, int length, long first, int taps, const float* weights, float between,
-                            bool loop, float* out) {
-    S gathered[SincKernel::kMaxTaps * Channels];
-    const RowRead<S> read{framesFrom<Channels>(data, length, first, taps, loop, gathered), weights, between};
-    Float4 sum;
-    Dot::Betweens(&read, 1, taps * Channels, &sum);
-    sumLanes<Channels, S>(sum, out);
-}
-
 // Where a frame at `pos` reads in a stretched bank: its row, how far towards the next, and
 // its first frame.
 inline void bankRow(double pos, const StretchedKernelBank::Bank& bank, long& first, int& row, float& between) {
@@ -219,9 +207,17 @@ bool renderSteady(ClipReader& r, bool loop, double step, const StretchedKernelBa
     int f = 0;
     bool ended = false;
     while (f < frames && !ended) {
-        // Positions: up to a loop wrap (or the end of a clip that does not loop).
+        // Positions: up to a loop wrap (or the end of a clip that does not loop). Those
+        // surely short of the clip's ends (two frames to spare) are plain adds, as coast's are.
+        const int room = std::min(kBatch, frames - f);
+        const double ahead = step > 0 ? (len - pos) / step : pos / -step;
+        const int plain = ahead > 2.0 ? static_cast<int>(std::min<double>(room, ahead - 2.0)) : 0;
         int count = 0;
-        while (count < kBatch && f + count < frames) {
+        for (; count < plain; ++count) {
+            at[count] = pos;
+            pos += step;
+        }
+        while (count < room) {
             at[count++] = pos;
             const double before = pos;
             if (!coast(pos, step, len, loop)) {
@@ -248,11 +244,8 @@ bool renderSteady(ClipReader& r, bool loop, double step, const StretchedKernelBa
                 windowStart = std::max(0L, std::min(first, lastFirst) - 1);
                 windowEnd = std::min<long>(length, std::max(first, lastFirst) + taps + 1);
                 windowEnd = std::min(windowEnd, windowStart + kWindow);
-                for (long k = windowStart; k < windowEnd; ++k) {
-                    const S* frame = data + k * Channels;
-                    left[k - windowStart] = fromClip<S>(frame[0]);
-                    if (Channels == 2) right[k - windowStart] = fromClip<S>(frame[1]);
-                }
+                Dot::Planarize(data + windowStart * Channels, static_cast<int>(windowEnd - windowStart), Channels,
+                               fromClip<S>(1.0f), left, right);
                 while (inside < count && start[inside] >= windowStart && start[inside] + taps <= windowEnd) ++inside;
             } else {
                 planarFrom<Channels>(data, length, first, taps, loop, gatheredLeft, gatheredRight);
@@ -283,6 +276,146 @@ bool renderSteady(ClipReader& r, bool loop, double step, const StretchedKernelBa
         r.position = 0;
         r.active = false;
         return false;
+    }
+    r.position = pos;
+    return true;
+}
+
+// The table a frame between phases reads at a step: the unstretched phase rows (weights,
+// then their changes) for steps up to 1, else the grid table of SincKernel::GridWeights (rows of
+// weights only, lerped).
+struct RampTable {
+    const float* rows;
+    long stride;
+    int taps;
+    bool lerped;
+    bool operator==(const RampTable& o) const { return rows == o.rows; }
+};
+
+inline RampTable rampTable(double step) {
+    if (std::fabs(step) <= 1.0) return {SincKernel::PhaseRow(1, 0), 2L * SincKernel::kTaps, SincKernel::kTaps, false};
+    int taps;
+    const float* rows = SincKernel::GridRows(static_cast<float>(step), taps);
+    return {rows, taps, taps, true};
+}
+
+// Frames whose planar samples start at start[k] of left/right, through the table's rows.
+template <class Dot>
+inline void readRows(const RampTable& table, const PlanarFrames& frames, int count, int channels, float* out) {
+    if (table.lerped)
+        Dot::PlanarLerped(frames, count, channels, table.taps, out);
+    else
+        Dot::Planar(frames, count, channels, table.taps, out);
+}
+
+// Reads one frame between phases of the table for its step (i and t: the position's whole
+// frame and fraction), its samples gathered planar.
+template <int Channels, class S, class Dot>
+inline void readRamp(const S* data, int length, long i, float t, const RampTable& table, bool loop, float* out) {
+    int row;
+    float between;
+    StretchedKernelBank::Locate(t, row, between);
+    float left[SincKernel::kMaxTaps], right[SincKernel::kMaxTaps];
+    planarFrom<Channels>(data, length, i - (table.taps / 2 - 1), table.taps, loop, left, right);
+    const int zero = 0;
+    readRows<Dot>(table, {left, right, table.rows, table.stride, &zero, &row, &between}, 1, Channels, out);
+}
+
+// A head whose step changes within the block (a scratch), or one at a steady step other than
+// one that no bank serves (below 1, say), at full level, nothing fading: the
+// general loop's reading in batches, as renderSteady's (a window of planar samples, positions
+// first, then the dot products), a batch kept to one table. A frame at a whole position below
+// step 1, one at no gain, or one whose taps cross the clip's ends is read as the general loop
+// reads it. The same samples as the general loop.
+template <int Channels, class S, class Dot>
+bool renderRamp(ClipReader& r, bool loop, double step0, double stepDelta, float gain0, float gainDelta, float* bus,
+                int frames) {
+    constexpr int kBatch = 32;
+    constexpr long kWindow = 1024;  // clip frames
+    static const S silence[2] = {0, 0};
+    const S* data = samplesOf<S>(*r.clip);
+    const int length = r.clip->samples();
+    const double len = length;
+    float left[kWindow], right[kWindow];
+    int start[kBatch], row[kBatch];
+    float between[kBatch];
+    float sums[2 * kBatch];
+    double pos = r.position;
+    long windowStart = 0, windowEnd = 0;
+    int f = 0;
+    while (f < frames) {
+        const RampTable table = rampTable(step0 + stepDelta * f);
+        const int half = table.taps / 2 - 1;
+        // Frames of this table, as long as they read between phases inside the window.
+        int count = 0;
+        bool ended = false;
+        double p = pos;
+        while (count < kBatch && f + count < frames) {
+            const double step = step0 + stepDelta * (f + count);
+            if (count > 0 && !(rampTable(step) == table)) break;
+            const int i = static_cast<int>(p);
+            const float t = static_cast<float>(p - static_cast<double>(i));
+            const float amp = gain0 + gainDelta * static_cast<float>(f + count + 1);
+            const int first = i - half;
+            const bool inClip = first >= 0 && first + table.taps <= length;
+            if ((t == 0.0f && !table.lerped) || amp == 0.0f || !inClip) break;
+            if (first < windowStart || first + table.taps > windowEnd) {
+                if (count > 0) break;
+                // A new window from here, reaching on in the direction of travel.
+                const long ahead = kWindow - 2 * SincKernel::kMaxTaps;
+                const long lo = step >= 0 ? first - 1 : first + table.taps + 1 - ahead;
+                windowStart = std::max(0L, lo);
+                windowEnd = std::min<long>(length, std::max(0L, lo) + kWindow);
+                windowStart = std::max(0L, std::min(windowStart, windowEnd - kWindow));
+                Dot::Planarize(data + windowStart * Channels, static_cast<int>(windowEnd - windowStart), Channels,
+                               fromClip<S>(1.0f), left, right);
+            }
+            StretchedKernelBank::Locate(t, row[count], between[count]);
+            start[count] = first - static_cast<int>(windowStart);
+            ++count;
+            if (!coast(p, step0 + stepDelta * (f + count), len, loop)) {
+                ended = true;
+                break;
+            }
+        }
+        if (count == 0) {
+            // One frame as the general loop reads it.
+            const double step = step0 + stepDelta * f;
+            const float amp = gain0 + gainDelta * static_cast<float>(f + 1);
+            if (amp != 0.0f) {
+                const long i = static_cast<long>(pos);
+                const float t = static_cast<float>(pos - static_cast<double>(i));
+                float out[2];
+                if (std::fabs(step) <= 1.0 && t == 0.0f) {
+                    const S* frame = frameAt<Channels>(data, length, i, loop, silence);
+                    for (int ch = 0; ch < Channels; ++ch) out[ch] = fromClip<S>(frame[ch]);
+                } else {
+                    readRamp<Channels, S, Dot>(data, length, i, t, table, loop, out);
+                }
+                if (Channels == 1) out[1] = out[0];
+                bus[2 * f] += out[0] * amp;
+                bus[2 * f + 1] += out[1] * amp;
+            }
+            ++f;
+            if (!coast(pos, step0 + stepDelta * f, len, loop)) {
+                r.position = 0;
+                r.active = false;
+                return false;
+            }
+            continue;
+        }
+        readRows<Dot>(table, {left, right, table.rows, table.stride, start, row, between}, count, Channels, sums);
+        for (int k = 0; k < count; ++k, ++f) {
+            const float amp = gain0 + gainDelta * static_cast<float>(f + 1);
+            bus[2 * f] += sums[2 * k] * amp;
+            bus[2 * f + 1] += sums[2 * k + 1] * amp;
+        }
+        pos = p;
+        if (ended) {
+            r.position = 0;
+            r.active = false;
+            return false;
+        }
     }
     r.position = pos;
     return true;
@@ -365,6 +498,9 @@ bool renderFrames(ClipReader& r, bool loop, double step0, double step1, float ga
         if (r.fadeStep == 0.0f && r.motion == 1.0f && motionTarget == 1.0f && gFastPaths.load(std::memory_order_relaxed))
             return renderSteady<Channels, S, Dot>(r, loop, step0, steady, gain0, gainDelta, bus, frames);
     }
+    if (!unitStep && !steady.rows && r.fadeStep == 0.0f && r.motion == 1.0f && motionTarget == 1.0f &&
+        gFastPaths.load(std::memory_order_relaxed))
+        return renderRamp<Channels, S, Dot>(r, loop, step0, stepDelta, gain0, gainDelta, bus, frames);
     double pos = r.position;
     for (int f = 0; f < frames; ++f) {
         const double step = step0 + stepDelta * f;
@@ -402,26 +538,14 @@ bool renderFrames(ClipReader& r, bool loop, double step0, double step1, float ga
                     convolve<Channels, S, Dot>(data, length, i - (SincKernel::kHalfWidth - 1), SincKernel::kTaps, wide, loop,
                                        out);
                 } else {
-                    int row;
-                    float between;
-                    StretchedKernelBank::Locate(t, row, between);
-                    const float* phase = SincKernel::PhaseRow(Channels, row);
-                    convolveBetween<Channels, S, Dot>(data, length, i - (SincKernel::kHalfWidth - 1),
-                                                      SincKernel::kTaps, phase, between, loop, out);
+                    readRamp<Channels, S, Dot>(data, length, i, t, rampTable(step), loop, out);
                 }
             } else if (steady.rows) {
                 readSteady<Channels, S, Dot>(data, length, pos, steady, loop, out);
             } else {
                 // A step that changes every frame: the stretched weights between two rows of
-                // the kernel's grid tables (SincKernel::GridWeights), built in the dot product.
-                int taps;
-                const float* rows = SincKernel::GridRows(static_cast<float>(step), taps);
-                int row;
-                float between;
-                StretchedKernelBank::Locate(t, row, between);
-                S gathered[SincKernel::kMaxTaps * Channels];
-                const S* p = framesFrom<Channels>(data, length, i - (taps / 2 - 1), taps, loop, gathered);
-                sumLanes<Channels, S>(Dot::Lerped(p, Channels, rows + row * taps, between, taps), out);
+                // the kernel's grid tables (SincKernel::GridWeights).
+                readRamp<Channels, S, Dot>(data, length, i, t, rampTable(step), loop, out);
             }
             if (Channels == 1) out[1] = out[0];
             bus[2 * f] += out[0] * amp;

@@ -107,7 +107,7 @@ void ExpectOnlyLastBitsDiffer(const std::vector<float>& wide, const std::vector<
 // The AVX2 dot products sum in another order and fuse each product with its add: the output
 // may differ from the portable one in its last bits, never audibly (far below the 24-bit floor).
 TEST_P(FastPath, Avx2DiffersFromThePortableBuildOnlyInTheLastBits) {
-    if (!ClipReader::UseAvx2(true)) GTEST_SKIP() << "this CPU has no AVX2 and FMA";
+    if (!ClipReader::UseAvx2(true)) return;  // this CPU has no AVX2 and FMA: one build only
     const std::vector<float> wide = Render(true);
     ClipReader::UseAvx2(false);
     const std::vector<float> portable = Render(true);
@@ -209,9 +209,28 @@ TEST_P(SixteenBitStorage, GivesTheFloatClipsSamples) {
     ClipReader::UseAvx2(true);
 }
 
+// The fast paths against the general loop here too: through scratches (a step that changes
+// within every block) as well, with both builds of the dot products.
+TEST_P(SixteenBitStorage, FastPathsGiveTheGeneralPathsSamples) {
+    for (bool avx2 : Avx2Choices()) {
+        ClipReader::UseAvx2(avx2);
+        const std::vector<float> fast = Render(AudioClip::Storage::Compact, true);
+        const std::vector<float> general = Render(AudioClip::Storage::Compact, false);
+        ASSERT_EQ(fast.size(), general.size());
+        size_t differing = 0, first = fast.size();
+        for (size_t i = 0; i < fast.size(); ++i)
+            if (std::memcmp(&fast[i], &general[i], sizeof(float)) != 0) {
+                ++differing;
+                first = std::min(first, i);
+            }
+        EXPECT_EQ(differing, 0u) << (avx2 ? "AVX2" : "portable") << ", first at sample " << first;
+    }
+    ClipReader::UseAvx2(true);
+}
+
 // As FastPath's test of the same name, here also through scratches (the grid tables' path).
 TEST_P(SixteenBitStorage, Avx2DiffersFromThePortableBuildOnlyInTheLastBits) {
-    if (!ClipReader::UseAvx2(true)) GTEST_SKIP() << "this CPU has no AVX2 and FMA";
+    if (!ClipReader::UseAvx2(true)) return;  // this CPU has no AVX2 and FMA: one build only
     const std::vector<float> wide = Render(AudioClip::Storage::Compact, true);
     ClipReader::UseAvx2(false);
     const std::vector<float> portable = Render(AudioClip::Storage::Compact, true);
@@ -226,6 +245,8 @@ INSTANTIATE_TEST_SUITE_P(
                       StorageCase{"StereoStartedFromRest", 2, 0.05f, 1.0f, true, Motion::FromRest},
                       StorageCase{"StereoSteadyFasterThroughWraps", 2, 0.1234567f, 1.1f, true, Motion::Steady},
                       StorageCase{"MonoSteadyBackwardsFaster", 1, 0.0876543f, -2.25f, true, Motion::Steady},
+                      StorageCase{"StereoSteadySlower", 2, 0.1234567f, 0.8f, true, Motion::Steady},
+                      StorageCase{"MonoSteadySlowerBackwards", 1, 0.0876543f, -0.6f, true, Motion::Steady},
                       StorageCase{"StereoScratchThroughZero", 2, 0.2f, 2.5f, true, Motion::Scratch},
                       StorageCase{"MonoScratchThroughZero", 1, 0.03f, 1.7f, true, Motion::Scratch},
                       StorageCase{"StereoRunsOutWithoutLoop", 2, 0.2f, 1.0f, false, Motion::Steady},
