@@ -441,11 +441,19 @@ bool renderUnitStep(ClipReader& r, bool loop, int direction, float gain0, float 
             const int n = static_cast<int>(std::min<long>(frames - f, room));
             const S* p = data + i * Channels;
             float* out = bus + 2 * f;
-            for (int k = 0; k < n; ++k) {
-                const float amp = gain0 + gainDelta * static_cast<float>(f + k + 1);
-                const S* frame = p + static_cast<long>(direction) * k * Channels;
-                out[2 * k] += fromClip<S>(frame[0]) * amp;
-                out[2 * k + 1] += fromClip<S>(frame[Channels - 1]) * amp;
+            if (Channels == 2 && direction > 0 && gainDelta == 0.0f) {
+                // Forwards in stereo at a steady gain, the frames lie as the bus's do: one flat
+                // multiply-add over the samples, the 16-bit scale taken into the gain (a power
+                // of two: the same products to the bit).
+                const float amp = fromClip<S>(1.0f) * gain0;
+                for (int j = 0; j < 2 * n; ++j) out[j] += static_cast<float>(p[j]) * amp;
+            } else {
+                for (int k = 0; k < n; ++k) {
+                    const float amp = gain0 + gainDelta * static_cast<float>(f + k + 1);
+                    const S* frame = p + static_cast<long>(direction) * k * Channels;
+                    out[2 * k] += fromClip<S>(frame[0]) * amp;
+                    out[2 * k + 1] += fromClip<S>(frame[Channels - 1]) * amp;
+                }
             }
             f += n;
             i += static_cast<long>(direction) * n;
@@ -599,9 +607,31 @@ bool ClipReader::Render(bool loop, double step0, double step1, float gain0, floa
         }
         return active;
     }
-    return gAvx2.load(std::memory_order_relaxed)
-               ? renderWith<ClipConvolutionAvx2>(*this, loop, step0, step1, gain0, gain1, bus, frames, kernels)
-               : renderWith<ClipConvolution>(*this, loop, step0, step1, gain0, gain1, bus, frames, kernels);
+    const bool playing =
+        gAvx2.load(std::memory_order_relaxed)
+            ? renderWith<ClipConvolutionAvx2>(*this, loop, step0, step1, gain0, gain1, bus, frames, kernels)
+            : renderWith<ClipConvolution>(*this, loop, step0, step1, gain0, gain1, bus, frames, kernels);
+    if (playing) PrefetchAhead(step1, frames);
+    return playing;
+}
+
+void ClipReader::PrefetchAhead(double step, int frames) const {
+    constexpr long kLine = 64;       // bytes
+    constexpr long kMostLines = 96;  // 6 KB: a 512-frame block at step 1.5 in float stereo
+    const long length = clip->samples();
+    const long frameBytes = clip->channels() * (clip->isPcm16() ? 2 : 4);
+    const char* base = clip->isPcm16() ? reinterpret_cast<const char*>(clip->pcm16Data())
+                                       : reinterpret_cast<const char*>(clip->floatData());
+    const long span = std::min(static_cast<long>(std::fabs(step) * frames) + 2 * SincKernel::kHalfWidth, length);
+    long first = static_cast<long>(position) - (step < 0 ? span : 0);
+    if (first < 0) first += length;
+    first = std::clamp(first, 0L, length - 1);
+    long lines = std::min((span * frameBytes + kLine - 1) / kLine, kMostLines);
+    const long firstByte = first * frameBytes, endByte = length * frameBytes;
+    for (long at = firstByte; lines > 0; --lines, at += kLine) {
+        if (at >= endByte) at -= endByte;  // across the loop's end
+        __builtin_prefetch(base + at);
+    }
 }
 
 }  // namespace engine
