@@ -346,13 +346,19 @@ bool renderRamp(ClipReader& r, bool loop, double step0, double stepDelta, float 
     while (f < frames) {
         const RampTable table = rampTable(step0 + stepDelta * f);
         const int half = table.taps / 2 - 1;
-        // Frames of this table, as long as they read between phases inside the window.
+        // Frames of this table, as long as they read between phases inside the window. The
+        // table follows the step's size, which moves one way between two steps of one sign: a
+        // batch whose ends agree has one table throughout.
+        const int room = std::min(kBatch, frames - f);
+        const double firstStep = step0 + stepDelta * f;
+        const double lastStep = step0 + stepDelta * (f + room - 1);
+        const bool oneTable = (firstStep > 0) == (lastStep > 0) && rampTable(lastStep) == table;
         int count = 0;
         bool ended = false;
         double p = pos;
-        while (count < kBatch && f + count < frames) {
+        while (count < room) {
             const double step = step0 + stepDelta * (f + count);
-            if (count > 0 && !(rampTable(step) == table)) break;
+            if (count > 0 && !oneTable && !(rampTable(step) == table)) break;
             const int i = static_cast<int>(p);
             const float t = static_cast<float>(p - static_cast<double>(i));
             const float amp = gain0 + gainDelta * static_cast<float>(f + count + 1);
