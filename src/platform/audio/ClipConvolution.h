@@ -4,10 +4,12 @@
 // register on every target that has them (GCC vector extensions; the compiler splits them where
 // it has not). ClipConvolutionAvx2 is the same for x86-64 CPUs with AVX2 and FMA.
 //
-// Samples are floats or int16; an int16 sample k counts as k itself (the caller scales the
-// result by AudioClip::kPcm16Scale, which as a power of two changes no rounding on the way).
-// The sums come in four lanes: lane k holds the samples i = k (mod 4), so that in stereo the
-// left channel is in lanes 0 and 2 and the right in lanes 1 and 3.
+// Weighted reads interleaved samples, floats or int16; an int16 sample k counts as k itself
+// (the caller scales the result by AudioClip::kPcm16Scale, which as a power of two changes no
+// rounding on the way). Its sums come in four lanes: lane k holds the samples i = k (mod 4),
+// so that in stereo the left channel is in lanes 0 and 2 and the right in lanes 1 and 3.
+// Planar and PlanarLerped read planar floats (Planarize lays them out) and build each frame's
+// weights between two rows of a table first, then one dot product per channel.
 
 #include <cstdint>
 #include <cstring>

@@ -27,11 +27,12 @@ inline float motionFor(float step) {
     return (speed - kRestStep) / (kFullStep - kRestStep);
 }
 
-// A clip's samples are float or int16 (`S`). The loops below do their arithmetic on the
+// A clip's samples are float or int16 (`S`). The loops below either do their arithmetic on the
 // stored values as floats - an int16 sample k as k itself - and scale each result by
-// AudioClip::kPcm16Scale at the end (fromClip). That scale is a power of two, so it commutes
-// with every rounding on the way: a 16-bit clip gives the same floats as the same clip stored
-// as floats (k / 32768), bit for bit.
+// AudioClip::kPcm16Scale at the end (fromClip), or scale the samples as they lay them out
+// planar. That scale is a power of two, so it is exact and commutes with every rounding on the
+// way: a 16-bit clip gives the same floats as the same clip stored as floats (k / 32768), bit
+// for bit.
 template <class S>
 inline float fromClip(float value) {
     if constexpr (std::is_same_v<S, int16_t>)
