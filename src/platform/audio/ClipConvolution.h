@@ -51,7 +51,8 @@ struct ClipConvolution {
         int64_t four;
         std::memcpy(&four, p, sizeof four);
         const Long2 lanes = {four, 0};
-        const Short8 doubled = __builtin_shuffle((Short8)lanes, Short8{0, 0, 1, 1, 2, 2, 3, 3});
+        const Short8 v = (Short8)lanes;
+        const Short8 doubled = __builtin_shufflevector(v, v, 0, 0, 1, 1, 2, 2, 3, 3);
         return __builtin_convertvector((Int4)doubled >> 16, Float4);
     }
 
