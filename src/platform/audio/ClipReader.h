@@ -37,6 +37,11 @@ struct ClipReader {
     bool Render(bool loop, double step0, double step1, float gain0, float gain1, float* bus, int frames,
                 StretchedKernelBank* kernels);
 
+    // Asks the memory for the frames the next block will read, `frames` at `step` from here:
+    // a mix reads from a few dozen places in the clips at once, more streams than a processor
+    // follows by itself, and a block then waits on memory far more than it computes.
+    void PrefetchAhead(double step, int frames) const;
+
     // Tests and benchmarks only: with the fast paths off, every block takes the general loop
     // (which the fast paths must match sample for sample).
     static void SetFastPaths(bool enabled);

@@ -193,6 +193,7 @@ void GroupResampler::renderPhase(int p, float* bus, int frames, StretchedKernelB
             if (position >= length) position = 0.0;
         }
         head.position = position;
+        head.PrefetchAhead(phase.step1, frames);
     }
 }
 
