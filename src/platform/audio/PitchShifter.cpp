@@ -8,6 +8,7 @@
 
 #include "platform/audio/DspMath.h"
 #include "platform/audio/FloatLanes.h"
+#include "platform/audio/LaneBiquad.h"
 
 namespace engine {
 namespace {
@@ -54,31 +55,6 @@ Float4 hermite(Float4 xm1, Float4 x0, Float4 x1, Float4 x2, Float4 t) {
     return ((c3 * t + c2) * t + c1) * t + x0;
 }
 
-// A Biquad's two channels in two lanes of one register (the other two idle), the whole state
-// in registers for a run: the same operations in the same order as Biquad::process. Each
-// filter waits on its own last outputs, so the two in a row overlap from frame to frame.
-struct LaneBiquad {
-    Float4 b0, b1, b2, a1, a2;
-    Float4 x1, x2, y1, y2;
-
-    explicit LaneBiquad(const Biquad& f)
-        : b0(splat(f.b0)), b1(splat(f.b1)), b2(splat(f.b2)), a1(splat(f.a1)), a2(splat(f.a2)),
-          x1{f.x1[0], f.x1[1], 0, 0}, x2{f.x2[0], f.x2[1], 0, 0}, y1{f.y1[0], f.y1[1], 0, 0}, y2{f.y2[0], f.y2[1], 0, 0} {}
-
-    void storeState(Biquad& f) const {
-        f.x1[0] = x1[0], f.x1[1] = x1[1], f.x2[0] = x2[0], f.x2[1] = x2[1];
-        f.y1[0] = y1[0], f.y1[1] = y1[1], f.y2[0] = y2[0], f.y2[1] = y2[1];
-    }
-
-    Float4 process(Float4 x) {
-        const Float4 y = lanes::flushTiny(b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2, splat(kTinyLevel));
-        x2 = x1;
-        x1 = x;
-        y2 = y1;
-        y1 = y;
-        return y;
-    }
-};
 }  // namespace
 
 // SoundTouch passes every frame through its rate transposer even at rate 1, where the cubic

@@ -21,6 +21,14 @@ namespace {
 
 double fractionOf(double position) { return position - std::floor(position); }
 
+ClipReader PlayingHead(const AudioClip& clip, double position) {
+    ClipReader r;
+    r.clip = &clip;
+    r.position = position;
+    r.active = true;
+    return r;
+}
+
 // Noise with a tone, `seconds` long (so that loops of different lengths wrap inside blocks).
 AudioClipPtr Loop(int seed, double seconds, int channels, AudioClip::Storage storage) {
     const int frames = static_cast<int>(seconds * kRate);
@@ -124,13 +132,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SharedReading,
 
 TEST(SharedReadingMembers, HeadsFadingHeldEndingOrOnWholeFramesAtUnitStepAreLeftToThemselves) {
     const AudioClipPtr clip = Loop(1, 0.5, 2, AudioClip::Storage::Compact);
-    auto head = [&](double position) {
-        ClipReader r;
-        r.clip = clip.get();
-        r.position = position;
-        r.active = true;
-        return r;
-    };
+    auto head = [&](double position) { return PlayingHead(*clip, position); };
     GroupResampler group;
     group.Prepare(512);
     ClipReader first = head(10.25), otherFraction = head(11.5), fading = head(12.25), held = head(14.25),
@@ -151,13 +153,7 @@ TEST(SharedReadingMembers, HeadsFadingHeldEndingOrOnWholeFramesAtUnitStepAreLeft
 
 TEST(SharedReadingMembers, HeadsAFewThousandthsOfAFrameApartLeanTogetherWithinABlock) {
     const AudioClipPtr clip = Loop(2, 0.5, 2, AudioClip::Storage::Compact);
-    auto head = [&](double position) {
-        ClipReader r;
-        r.clip = clip.get();
-        r.position = position;
-        r.active = true;
-        return r;
-    };
+    auto head = [&](double position) { return PlayingHead(*clip, position); };
     struct Case {
         double step0, step1;
         double apart;  // frames
