@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <utility>
 #include <nlohmann/json.hpp>
 #include <vector>
 
@@ -217,6 +219,21 @@ TEST(RecorderScenario, ADeniedPermissionLeavesEverythingAsItWas) {
     EXPECT_FALSE(fs::exists(run.data + "/effect.wav"));
 }
 
+// A 320 KB tmpfs on a folder where mounting is allowed, unmounted when the test ends however it
+// ends (a failed assertion or a dump that cannot be read would otherwise leave it mounted).
+struct TinyTmpfs {
+    explicit TinyTmpfs(std::string at)
+        : path(std::move(at)),
+          mounted(!std::getenv("QDJ_NO_MOUNT") && ::mount("tmpfs", path.c_str(), "tmpfs", 0, "size=320k") == 0) {}
+    ~TinyTmpfs() {
+        if (mounted) ::umount(path.c_str());
+    }
+    TinyTmpfs(const TinyTmpfs&) = delete;
+    TinyTmpfs& operator=(const TinyTmpfs&) = delete;
+    const std::string path;
+    const bool mounted;
+};
+
 // A data folder that fills up: a tiny tmpfs where mounting is allowed, else a file-size limit.
 TEST(RecorderScenario, AFullDiskEndsInSaveErrorAndTheNextRecordingWorks) {
     const std::string script =
@@ -230,11 +247,10 @@ TEST(RecorderScenario, AFullDiskEndsInSaveErrorAndTheNextRecordingWorks) {
         "tap Canvas/RecButton\n"
         "frames 2\n"
         "dump dump.json\n";
-    const std::string mountPoint = MakeTempFolder();
-    const bool mounted = !std::getenv("QDJ_NO_MOUNT") && ::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=320k") == 0;
+    const TinyTmpfs tmpfs(MakeTempFolder());
     RecorderRun run;
-    if (mounted) {
-        run = runScript(script, mountPoint + "/data");
+    if (tmpfs.mounted) {
+        run = runScript(script, tmpfs.path + "/data");
     } else {
         // 256 KiB per file; a write past it fails (SIGXFSZ ignored, as the program would see).
         run = runScript(script, "", {"/bin/bash", "-c", "ulimit -f 256; trap '' XFSZ; exec \"$@\"", "bash"});
@@ -251,7 +267,6 @@ TEST(RecorderScenario, AFullDiskEndsInSaveErrorAndTheNextRecordingWorks) {
     const auto bytes = readBytes(run.data + "/effect.wav");
     ASSERT_GT(bytes.size(), 44u);
     EXPECT_EQ(le32(bytes, 40), bytes.size() - 44);
-    if (mounted) ::umount(mountPoint.c_str());
 }
 
 }  // namespace
