@@ -114,6 +114,13 @@ inline bool coast(double& pos, double distance, double len, bool loop) {
     return true;
 }
 
+// The head ran off an end of a clip that does not loop: it stops, back at the start.
+inline bool ranOut(ClipReader& r) {
+    r.position = 0;
+    r.active = false;
+    return false;
+}
+
 std::atomic<bool> gFastPaths{true};
 // The AVX2 dot products wherever the CPU has them (tests may choose the portable ones).
 std::atomic<bool> gAvx2{ClipConvolutionAvx2::Supported()};
@@ -168,11 +175,7 @@ bool addSteady(ClipReader& r, bool loop, double step, float gain0, float gainDel
         if (Channels == 1) out[1] = out[0];
         bus[2 * f] += out[0] * amp;
         bus[2 * f + 1] += out[1] * amp;
-        if (!coast(pos, step, len, loop)) {
-            r.position = 0;
-            r.active = false;
-            return false;
-        }
+        if (!coast(pos, step, len, loop)) return ranOut(r);
     }
     r.position = pos;
     return true;
@@ -273,11 +276,7 @@ bool renderSteady(ClipReader& r, bool loop, double step, const StretchedKernelBa
             bus[2 * f + 1] += sums[2 * k + 1] * amp;
         }
     }
-    if (ended) {
-        r.position = 0;
-        r.active = false;
-        return false;
-    }
+    if (ended) return ranOut(r);
     r.position = pos;
     return true;
 }
@@ -404,11 +403,7 @@ bool renderRamp(ClipReader& r, bool loop, double step0, double stepDelta, float 
                 bus[2 * f + 1] += out[1] * amp;
             }
             ++f;
-            if (!coast(pos, step0 + stepDelta * f, len, loop)) {
-                r.position = 0;
-                r.active = false;
-                return false;
-            }
+            if (!coast(pos, step0 + stepDelta * f, len, loop)) return ranOut(r);
             continue;
         }
         readRows<Dot>(table, {left, right, table.rows, table.stride, start, row, between}, count, Channels, sums);
@@ -418,11 +413,7 @@ bool renderRamp(ClipReader& r, bool loop, double step0, double stepDelta, float 
             bus[2 * f + 1] += sums[2 * k + 1] * amp;
         }
         pos = p;
-        if (ended) {
-            r.position = 0;
-            r.active = false;
-            return false;
-        }
+        if (ended) return ranOut(r);
     }
     r.position = pos;
     return true;
@@ -465,11 +456,7 @@ bool renderUnitStep(ClipReader& r, bool loop, int direction, float gain0, float 
             f += n;
             i += static_cast<long>(direction) * n;
             if (i >= length || i < 0) {
-                if (!loop) {
-                    r.position = 0;
-                    r.active = false;
-                    return false;
-                }
+                if (!loop) return ranOut(r);
                 i = direction > 0 ? 0 : length - 1;
             }
         }
@@ -566,11 +553,7 @@ bool renderFrames(ClipReader& r, bool loop, double step0, double step1, float ga
             bus[2 * f] += out[0] * amp;
             bus[2 * f + 1] += out[1] * amp;
         }
-        if (!coast(pos, step0 + stepDelta * (f + 1), len, loop)) {
-            r.position = 0;
-            r.active = false;
-            return false;
-        }
+        if (!coast(pos, step0 + stepDelta * (f + 1), len, loop)) return ranOut(r);
     }
     r.position = pos;
     return true;

@@ -32,7 +32,6 @@ public:
     }
     // Producer side: shows every staged value to the consumer.
     void publish() { head_.store(staged_, std::memory_order_release); }
-    bool hasStaged() const { return staged_ != head_.load(std::memory_order_relaxed); }
 
     // Consumer side. False when empty.
     bool pop(T& out) {

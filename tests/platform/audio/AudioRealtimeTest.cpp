@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <initializer_list>
 #include <memory>
 #include <new>
 #include <thread>
@@ -149,12 +150,31 @@ TEST(AudioRealtime, HeadlessRenderingNeverTouchesTheHeap) {
     AudioSystem::Instance().Stop();
 }
 
-TEST(AudioRealtime, SdlDeviceThreadRunsAlongsideMainThreadChanges) {
+// The SDL device on its dummy driver: it renders on its own thread, as a real device does.
+bool StartSdlDummyDevice() {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     AudioConfig config;
     config.device = AudioDeviceKind::Sdl;
     config.blockSize = 256;
-    if (!AudioSystem::Instance().Start(config)) GTEST_SKIP() << "no SDL dummy audio driver";
+    return AudioSystem::Instance().Start(config);
+}
+
+void StopSdlDummyDevice() {
+    AudioSystem::Instance().Stop();
+    unsetenv("SDL_AUDIODRIVER");
+}
+
+// The sources loop one and the same sine clip.
+void LoopOneSine(std::initializer_list<AudioSource*> sources) {
+    const AudioClipPtr clip = audiotest::SineClip(220.0, 4.0, 0.1f);
+    for (AudioSource* s : sources) {
+        s->setClip(clip);
+        s->setLoop(true);
+    }
+}
+
+TEST(AudioRealtime, SdlDeviceThreadRunsAlongsideMainThreadChanges) {
+    if (!StartSdlDummyDevice()) GTEST_SKIP() << "no SDL dummy audio driver";
     Scene scene;
     scene.Build();
     CountingTap steady, flicker;
@@ -181,8 +201,7 @@ TEST(AudioRealtime, SdlDeviceThreadRunsAlongsideMainThreadChanges) {
     const int blocksBefore = steady.blocks.load();
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     AudioSystem::Instance().RemoveFilterTap(&steady);
-    AudioSystem::Instance().Stop();
-    unsetenv("SDL_AUDIODRIVER");
+    StopSdlDummyDevice();
     EXPECT_GT(blocksBefore, 20) << "the device thread rendered";
     EXPECT_EQ(flicker.lateCalls.load(), 0);
     EXPECT_EQ(gRenderAllocations.load(), 0);
@@ -193,17 +212,9 @@ TEST(AudioRealtime, SdlDeviceThreadRunsAlongsideMainThreadChanges) {
 // What a frame asks of several sources happens at one block boundary, even when the device's
 // thread renders blocks between the calls: two loops started in one frame stay in step.
 TEST(AudioRealtime, CommandsOfOneFrameReachTheDeviceThreadTogether) {
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    AudioConfig config;
-    config.device = AudioDeviceKind::Sdl;
-    config.blockSize = 256;
-    if (!AudioSystem::Instance().Start(config)) GTEST_SKIP() << "no SDL dummy audio driver";
-    const AudioClipPtr clip = audiotest::SineClip(220.0, 4.0, 0.1f);
+    if (!StartSdlDummyDevice()) GTEST_SKIP() << "no SDL dummy audio driver";
     AudioSource first, second;
-    for (AudioSource* s : {&first, &second}) {
-        s->setClip(clip);
-        s->setLoop(true);
-    }
+    LoopOneSine({&first, &second});
     AudioSystem::Instance().Update(0.004);
     first.Play();
     // Several blocks render meanwhile (a block is 5.3 ms).
@@ -221,8 +232,7 @@ TEST(AudioRealtime, CommandsOfOneFrameReachTheDeviceThreadTogether) {
         b = second.time();
         if (AudioSystem::Instance().framesRendered() == before) break;
     }
-    AudioSystem::Instance().Stop();
-    unsetenv("SDL_AUDIODRIVER");
+    StopSdlDummyDevice();
     EXPECT_GT(a, 0.0f);
     EXPECT_EQ(a, b);
 }
@@ -230,17 +240,9 @@ TEST(AudioRealtime, CommandsOfOneFrameReachTheDeviceThreadTogether) {
 // A time read from a playing source and given to another in the same frame puts the second in
 // step with the first, although the device's thread renders on while the frame runs.
 TEST(AudioRealtime, ATimeTakenFromOneSourceKeepsAnotherInStep) {
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    AudioConfig config;
-    config.device = AudioDeviceKind::Sdl;
-    config.blockSize = 256;
-    if (!AudioSystem::Instance().Start(config)) GTEST_SKIP() << "no SDL dummy audio driver";
-    const AudioClipPtr clip = audiotest::SineClip(220.0, 4.0, 0.1f);
+    if (!StartSdlDummyDevice()) GTEST_SKIP() << "no SDL dummy audio driver";
     AudioSource deck, pad;
-    for (AudioSource* s : {&deck, &pad}) {
-        s->setClip(clip);
-        s->setLoop(true);
-    }
+    LoopOneSine({&deck, &pad});
     deck.Play();
     AudioSystem::Instance().Update(0.004);
     std::this_thread::sleep_for(std::chrono::milliseconds(80));
@@ -254,8 +256,7 @@ TEST(AudioRealtime, ATimeTakenFromOneSourceKeepsAnotherInStep) {
     std::this_thread::sleep_for(std::chrono::milliseconds(60));
     AudioSystem::Instance().Update(0.004);
     const float d = deck.time(), p = pad.time();
-    AudioSystem::Instance().Stop();
-    unsetenv("SDL_AUDIODRIVER");
+    StopSdlDummyDevice();
     EXPECT_GT(d, taken);
     EXPECT_NEAR(p, d, 1e-5) << "the pad lags the deck by " << (d - p) * 48000 << " frames";
 }

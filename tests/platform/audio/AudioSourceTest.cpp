@@ -23,6 +23,16 @@ protected:
     // The ramp position that an output sample shows.
     static double PositionOf(float sample) { return sample / kScale; }
 
+    // Plays a looping clip that only the source holds; the pointer tells when it is freed.
+    std::weak_ptr<const AudioClip> PlayOwnLoop(AudioSource& source) {
+        AudioClipPtr clip = audiotest::ConstantClip(kRate, 0.1f);
+        source.setClip(clip);
+        source.setLoop(true);
+        source.Play();
+        RenderFrames(512);
+        return clip;
+    }
+
     float MaxStep(size_t from, size_t to) const {
         float step = 0;
         for (size_t i = from + 1; i < to; ++i) step = std::max(step, std::fabs(capture.left[i] - capture.left[i - 1]));
@@ -304,15 +314,7 @@ TEST_F(SourceTest, SettersClampAndIgnoreNonsense) {
 
 TEST_F(SourceTest, ARetiredClipIsFreedOnlyAfterTheAudioThreadLetsGo) {
     AudioSource source;
-    std::weak_ptr<const AudioClip> watch;
-    {
-        AudioClipPtr clip = audiotest::ConstantClip(kRate, 0.1f);
-        watch = clip;
-        source.setClip(clip);
-        source.setLoop(true);
-        source.Play();
-        RenderFrames(512);
-    }
+    const std::weak_ptr<const AudioClip> watch = PlayOwnLoop(source);
     source.setClip(audiotest::ConstantClip(kRate, 0.2f));
     EXPECT_FALSE(watch.expired()) << "the audio thread still plays it (fading out)";
     RenderFrames(1024);
@@ -326,15 +328,7 @@ TEST_F(SourceTest, AClipStaysAliveWhileTheStoppedPlayHeadFadesOut) {
     StopAudio();
     StartAudio(64);
     AudioSource source;
-    std::weak_ptr<const AudioClip> watch;
-    {
-        AudioClipPtr clip = audiotest::ConstantClip(kRate, 0.1f);
-        watch = clip;
-        source.setClip(clip);
-        source.setLoop(true);
-        source.Play();
-        RenderFrames(512);
-    }
+    const std::weak_ptr<const AudioClip> watch = PlayOwnLoop(source);
     source.Stop();
     source.setClip(audiotest::ConstantClip(kRate, 0.2f));
     const size_t start = capture.left.size();

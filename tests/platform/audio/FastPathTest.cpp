@@ -29,6 +29,33 @@ engine::AudioClipPtr NoiseClip(int channels, int frames) {
     return AudioClip::FromSamples("noise", channels, kRate, std::move(s));
 }
 
+// Both channels of what was rendered, one after the other; stops the audio for the next render.
+class RenderFixture : public audiotest::AudioFixture {
+protected:
+    std::vector<float> TakeRender() {
+        std::vector<float> out = capture.left;
+        out.insert(out.end(), capture.right.begin(), capture.right.end());
+        StopAudio();
+        capture = audiotest::CaptureTap{};
+        ClipReader::SetFastPaths(true);
+        return out;
+    }
+};
+
+// How many samples of two renders of one length differ in their bits, and the first of them.
+struct BitDifference {
+    size_t count = 0, first = 0;
+};
+BitDifference CompareBits(const std::vector<float>& a, const std::vector<float>& b) {
+    BitDifference d{0, a.size()};
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::memcmp(&a[i], &b[i], sizeof(float)) != 0) {
+            ++d.count;
+            d.first = std::min(d.first, i);
+        }
+    return d;
+}
+
 struct PathCase {
     const char* name;
     int channels;
@@ -38,7 +65,7 @@ struct PathCase {
     bool fromRest;  // started held (rate 0), then let go: the start ramp leaves a fraction
 };
 
-class FastPath : public ::testing::TestWithParam<PathCase>, public audiotest::AudioFixture {
+class FastPath : public ::testing::TestWithParam<PathCase>, public RenderFixture {
 protected:
     std::vector<float> Render(bool fast) {
         ClipReader::SetFastPaths(fast);
@@ -61,12 +88,7 @@ protected:
             source.Stop();
             RenderFrames(2000);
         }
-        std::vector<float> out = capture.left;
-        out.insert(out.end(), capture.right.begin(), capture.right.end());
-        StopAudio();
-        capture = audiotest::CaptureTap{};
-        ClipReader::SetFastPaths(true);
-        return out;
+        return TakeRender();
     }
 };
 
@@ -154,7 +176,7 @@ engine::AudioClipPtr Noise16Clip(int channels, int frames, AudioClip::Storage st
     return AudioClip::FromSamples("noise16", channels, kRate, std::move(s), storage);
 }
 
-class SixteenBitStorage : public ::testing::TestWithParam<StorageCase>, public audiotest::AudioFixture {
+class SixteenBitStorage : public ::testing::TestWithParam<StorageCase>, public RenderFixture {
 protected:
     std::vector<float> Render(AudioClip::Storage storage, bool fast) {
         ClipReader::SetFastPaths(fast);
@@ -180,12 +202,7 @@ protected:
             source.Stop();
             RenderFrames(2000);
         }
-        std::vector<float> out = capture.left;
-        out.insert(out.end(), capture.right.begin(), capture.right.end());
-        StopAudio();
-        capture = audiotest::CaptureTap{};
-        ClipReader::SetFastPaths(true);
-        return out;
+        return TakeRender();
     }
 };
 
@@ -196,14 +213,9 @@ TEST_P(SixteenBitStorage, GivesTheFloatClipsSamples) {
         const std::vector<float> pcm16 = Render(AudioClip::Storage::Compact, fast);
         const std::vector<float> floats = Render(AudioClip::Storage::Float, fast);
         ASSERT_EQ(pcm16.size(), floats.size());
-        size_t differing = 0, first = pcm16.size();
-        for (size_t i = 0; i < pcm16.size(); ++i)
-            if (std::memcmp(&pcm16[i], &floats[i], sizeof(float)) != 0) {
-                ++differing;
-                first = std::min(first, i);
-            }
-        EXPECT_EQ(differing, 0u) << (fast ? "fast paths" : "general path") << (avx2 ? ", AVX2" : ", portable")
-                                 << ", first at sample " << first;
+        const BitDifference differing = CompareBits(pcm16, floats);
+        EXPECT_EQ(differing.count, 0u) << (fast ? "fast paths" : "general path") << (avx2 ? ", AVX2" : ", portable")
+                                       << ", first at sample " << differing.first;
         EXPECT_GT(audiotest::Rms(pcm16, 0, pcm16.size()), 0.05) << "something was heard";
     }
     ClipReader::UseAvx2(true);
@@ -217,13 +229,8 @@ TEST_P(SixteenBitStorage, FastPathsGiveTheGeneralPathsSamples) {
         const std::vector<float> fast = Render(AudioClip::Storage::Compact, true);
         const std::vector<float> general = Render(AudioClip::Storage::Compact, false);
         ASSERT_EQ(fast.size(), general.size());
-        size_t differing = 0, first = fast.size();
-        for (size_t i = 0; i < fast.size(); ++i)
-            if (std::memcmp(&fast[i], &general[i], sizeof(float)) != 0) {
-                ++differing;
-                first = std::min(first, i);
-            }
-        EXPECT_EQ(differing, 0u) << (avx2 ? "AVX2" : "portable") << ", first at sample " << first;
+        const BitDifference differing = CompareBits(fast, general);
+        EXPECT_EQ(differing.count, 0u) << (avx2 ? "AVX2" : "portable") << ", first at sample " << differing.first;
     }
     ClipReader::UseAvx2(true);
 }
