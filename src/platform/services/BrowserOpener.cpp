@@ -103,8 +103,6 @@ void BrowserOpener::ClearRequests() { state().requests.clear(); }
 
 void BrowserOpener::SetLaunchEnabled(bool enabled) { state().launch = enabled; }
 
-bool BrowserOpener::launchEnabled() { return state().launch; }
-
 void BrowserOpener::SetLauncher(std::string program) { state().launcher = std::move(program); }
 
 void BrowserOpener::ReapFinished() {

@@ -29,7 +29,6 @@ public:
 
     // Off (the default): requests are only recorded. On: the launcher is started as well.
     static void SetLaunchEnabled(bool enabled);
-    static bool launchEnabled();
     // The program started with the address (default "xdg-open", looked up in PATH).
     static void SetLauncher(std::string program);
 

@@ -57,9 +57,8 @@ int RichText::FindLinkAt(Vector2 screenPosition) {
 std::vector<ScreenRect> RichText::LinkRects(int link) {
     refresh();
     std::vector<ScreenRect> rects;
-    UiSystem* ui = UiSystem::Find();
-    if (!ui || link < 0) return rects;
-    const TextLayout layout = layoutOn(ui->textLayouter(), UiLayout::NodeOf(gameObject()));
+    if (link < 0) return rects;
+    const TextLayout layout = CurrentLayout();  // empty without an interface system
     for (size_t span = 0; span < markup_.runs.size() && span < layout.spanRects.size(); ++span)
         if (markup_.runs[span].link == link)
             for (const ScreenRect& r : layout.spanRects[span]) rects.push_back(r);

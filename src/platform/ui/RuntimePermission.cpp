@@ -43,8 +43,6 @@ bool RuntimePermission::RequestUserPermission(const std::string& permission, std
     return true;
 }
 
-bool RuntimePermission::RequestPending() { return g_pending; }
-
 void RuntimePermission::Answer(bool granted) {
     if (!g_pending) return;
     g_pending = false;

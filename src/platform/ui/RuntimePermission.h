@@ -21,7 +21,6 @@ public:
     // given, is what the dialog says (the caller's own words, in the person's language).
     static bool RequestUserPermission(const std::string& permission, std::function<void()> onGranted,
                                       std::function<void()> onDenied, const std::string& rationale = "");
-    static bool RequestPending();
     // The dialog's answer (PermissionDialog calls it).
     static void Answer(bool granted);
     // Forgets remembered grants and an open question (tests, a new engine).

@@ -50,7 +50,6 @@ public:
     // whose neutral point is in the middle), instead of from the start of the track.
     void SetFillOrigin(float value);
     void ClearFillOrigin();
-    bool hasFillOrigin() const { return hasFillOrigin_; }
 
     // Places the fill and the handle for the current value (after changing them in code).
     void UpdateVisuals();

@@ -15,9 +15,7 @@ namespace engine {
 
 namespace {
 constexpr const char* kRootName = "ToastOverlay";
-}
 
-namespace {
 // The overlay made last; it dies with its engine.
 Ref<ToastOverlay>& liveOverlay() {
     static Ref<ToastOverlay> ref;
