@@ -35,6 +35,12 @@ inline engine::AudioClipPtr SineClip(double hz, double seconds, float amplitude,
     return engine::AudioClip::FromSamples("sine", 2, rate, std::move(s));
 }
 
+// The next value of a fixed white-noise sequence, uniform in [-0.5, 0.5).
+inline float NextNoise(unsigned& seed) {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<float>(seed >> 8) / 16777216.0f - 0.5f;
+}
+
 inline engine::AudioClipPtr ConstantClip(int frames, float value) {
     return engine::AudioClip::FromSamples("dc", 1, kRate, std::vector<float>(static_cast<size_t>(frames), value));
 }

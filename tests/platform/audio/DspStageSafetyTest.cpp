@@ -61,10 +61,7 @@ const Stage kStages[] = {{"HighPass", HighPass}, {"LowPass", LowPass}, {"Reverb"
                          {"Pitch", Pitch},       {"Limiter", Limiter}};
 
 void Noise(std::vector<float>& block, unsigned& seed, float amplitude) {
-    for (float& s : block) {
-        seed = seed * 1664525u + 1013904223u;
-        s = amplitude * (static_cast<float>(seed >> 8) / 16777216.0f - 0.5f);
-    }
+    for (float& s : block) s = amplitude * audiotest::NextNoise(seed);
 }
 
 class StageSafety : public ::testing::TestWithParam<Stage> {

@@ -22,10 +22,7 @@ namespace {
 engine::AudioClipPtr NoiseClip(int channels, int frames) {
     std::vector<float> s(static_cast<size_t>(frames * channels));
     unsigned seed = 99;
-    for (float& v : s) {
-        seed = seed * 1664525u + 1013904223u;
-        v = static_cast<float>(seed >> 8) / 16777216.0f - 0.5f;
-    }
+    for (float& v : s) v = audiotest::NextNoise(seed);
     return AudioClip::FromSamples("noise", channels, kRate, std::move(s));
 }
 
@@ -169,10 +166,7 @@ struct StorageCase {
 engine::AudioClipPtr Noise16Clip(int channels, int frames, AudioClip::Storage storage) {
     std::vector<float> s(static_cast<size_t>(frames * channels));
     unsigned seed = 7;
-    for (float& v : s) {
-        seed = seed * 1664525u + 1013904223u;
-        v = std::round((static_cast<float>(seed >> 8) / 16777216.0f - 0.5f) * 32768.0f) / 32768.0f;
-    }
+    for (float& v : s) v = std::round(audiotest::NextNoise(seed) * 32768.0f) / 32768.0f;
     return AudioClip::FromSamples("noise16", channels, kRate, std::move(s), storage);
 }
 
