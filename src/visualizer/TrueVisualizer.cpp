@@ -114,8 +114,7 @@ void TrueVisualizer::MainThreadInit() {
     }
     targets_ = std::make_unique<std::atomic<float>[]>(columns_.size());
     for (size_t i = 0; i < columns_.size(); ++i)
-        columns_[i]->Init([this] { return minColumnFill; }, [this] { return maxColumnFill; },
-                          [this] { return discreteness; }, &targets_[i]);
+        columns_[i]->Init([this] { return minColumnFill; }, [this] { return discreteness; }, &targets_[i]);
     const int bars = static_cast<int>(columns_.size());
     if (bars >= 2) DataUnitCache::Get(engine::AudioSystem::Instance().config().blockSize * 2, bars);
     columnCount_.store(bars);
