@@ -185,7 +185,6 @@ void AdmobController::RequestInterstitial() {
 
 void AdmobController::HandleAdClosed() {
     if (!isEnabled) return;
-    if (interstitial_) interstitial_->OnAdClosed().Remove(closedSubscription_);
     RequestInterstitial();
 }
 

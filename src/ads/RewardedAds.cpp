@@ -104,7 +104,6 @@ RewardedAds::Handler RewardedAds::makeHandler(std::function<void()> onAnyResult,
 }
 
 engine::Coroutine RewardedAds::RequestRoutine(Handler onComplete) {
-    videoIsRequested_ = true;
     if (!RewardedVideoSdk::IsInitialized()) {
         engine::Log::Debug("ADS: the rewarded video network is not initialised.");
         onComplete(Result::Failed);

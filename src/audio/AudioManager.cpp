@@ -31,7 +31,6 @@ void AudioManager::Awake() {
         // Two live managers would split the mute state and the pools: the newcomer goes. A copy
         // of the kept manager's own object (its scene loaded again) goes whole, as kept objects'
         // copies do; a manager on some other object removes just itself.
-        duplicate_ = true;
         if (gameObject().name() == instance_->gameObject().name()) {
             engine::DestroyImmediate(gameObject());
         } else {

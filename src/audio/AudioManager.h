@@ -74,5 +74,4 @@ private:
     mutable std::optional<bool> _muteSounds;
     mutable std::optional<bool> _muteMusic;
     bool temporarySoundMute_ = false;
-    bool duplicate_ = false;
 };

@@ -2,22 +2,22 @@
 
 #include <nlohmann/json.hpp>
 
+#include "catalogue/PlayerPrefsUtility.h"
 #include "consent/PolicyView.h"
 #include "localization/DTextSource.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Input.h"
 #include "platform/core/Log.h"
-#include "platform/services/PlayerPrefs.h"
 
 namespace PolicyPopup {
 
 bool PolicyManager::IsPolicyAccepted() {
-    if (!m_isPolicyAccepted) m_isPolicyAccepted = engine::PlayerPrefs::GetInt(PREFS_KEY, 0) == 1;
+    if (!m_isPolicyAccepted) m_isPolicyAccepted = PlayerPrefsUtility::Get<bool>(PREFS_KEY, false);
     return *m_isPolicyAccepted;
 }
 
 void PolicyManager::SetPolicyAccepted(bool accepted) {
-    engine::PlayerPrefs::SetInt(PREFS_KEY, accepted ? 1 : 0);
+    PlayerPrefsUtility::Set<bool>(PREFS_KEY, accepted);
     m_isPolicyAccepted = accepted;
 }
 

@@ -23,8 +23,7 @@ std::mutex g_mutex;
 int g_fd = -1;
 int64_t g_position = 0;  // write position: 44 + the bytes appended
 std::string g_openPath;
-// The conversion buffers, made once at start-up and reused by every block.
-std::array<int16_t, SaveToWav::KB_8> g_intData{};
+// The conversion buffer, made once at start-up and reused by every block.
 std::array<uint8_t, 2 * SaveToWav::KB_8> g_bytesData{};
 std::atomic<int> g_unreportedFailures{0};
 std::atomic<int> g_failedBlocks{0};  // in the current recording, for the dump
@@ -135,9 +134,7 @@ int SaveToWav::ConvertAndWriteLocked(const float* samples, int count) {
     for (int done = 0; done < count;) {
         const int n = std::min(KB_8, count - done);
         for (int i = 0; i < n; ++i) {
-            const int16_t v = ToPcm16(samples[done + i]);
-            g_intData[static_cast<size_t>(i)] = v;
-            const auto u = static_cast<uint16_t>(v);
+            const auto u = static_cast<uint16_t>(ToPcm16(samples[done + i]));
             g_bytesData[static_cast<size_t>(2 * i)] = static_cast<uint8_t>(u & 0xff);
             g_bytesData[static_cast<size_t>(2 * i + 1)] = static_cast<uint8_t>(u >> 8);
         }

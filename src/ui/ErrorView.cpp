@@ -44,7 +44,7 @@ ErrorView* ErrorView::Instance() {
 
 void ErrorView::Show(const std::exception& error) {
     const std::type_info& type = typeid(error);
-    show(demangled(type), moduleOf(type), error.what(), "");
+    show(demangled(type), moduleOf(type), error.what());
 }
 
 void ErrorView::Show(std::exception_ptr error) {
@@ -55,17 +55,16 @@ void ErrorView::Show(std::exception_ptr error) {
         Show(e);
     } catch (...) {
         const std::type_info* type = abi::__cxa_current_exception_type();
-        show(type ? demangled(*type) : "unknown", type ? moduleOf(*type) : "", "", "");
+        show(type ? demangled(*type) : "unknown", type ? moduleOf(*type) : "", "");
     }
 }
 
-void ErrorView::show(const std::string& type, const std::string& source, const std::string& message,
-                     const std::string& stackTrace) {
+void ErrorView::show(const std::string& type, const std::string& source, const std::string& message) {
     setText(errorType, type);
     setText(errorSource, source);
     setText(errorMessage, message);
     // C++ errors carry no stack trace of their own; the label stays empty for them.
-    setText(errorStackTrace, stackTrace);
+    setText(errorStackTrace, "");
     if (viewParent) viewParent->SetActive(true);
 }
 

@@ -36,8 +36,7 @@ public:
     void Describe(nlohmann::json& out) const override;
 
 private:
-    void show(const std::string& type, const std::string& source, const std::string& message,
-              const std::string& stackTrace);
+    void show(const std::string& type, const std::string& source, const std::string& message);
 
     static engine::Ref<ErrorView> instance_;
 };

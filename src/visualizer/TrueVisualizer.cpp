@@ -11,6 +11,7 @@
 #include "platform/audio/AudioSystem.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "ui/SceneInstance.h"
 
 namespace {
 
@@ -73,12 +74,7 @@ void TrueVisualizer::DataUnitCache::ConsumeData(const float* audioData) {
 
 // ---- TrueVisualizer ----
 
-TrueVisualizer* TrueVisualizer::Instance() {
-    if (TrueVisualizer* cached = g_instance.getOrNull()) return cached;
-    TrueVisualizer* found = engine::Engine::HasCurrent() ? engine::FindObjectOfType<TrueVisualizer>() : nullptr;
-    g_instance = found;
-    return found;
-}
+TrueVisualizer* TrueVisualizer::Instance() { return FindSceneInstance(g_instance); }
 
 float TrueVisualizer::Filter(const float* dataUnit, int length) {
     float peak = 0;
@@ -114,8 +110,7 @@ void TrueVisualizer::MainThreadInit() {
     }
     targets_ = std::make_unique<std::atomic<float>[]>(columns_.size());
     for (size_t i = 0; i < columns_.size(); ++i)
-        columns_[i]->Init([this] { return minColumnFill; }, [this] { return maxColumnFill; },
-                          [this] { return discreteness; }, &targets_[i]);
+        columns_[i]->Init([this] { return minColumnFill; }, [this] { return discreteness; }, &targets_[i]);
     const int bars = static_cast<int>(columns_.size());
     if (bars >= 2) DataUnitCache::Get(engine::AudioSystem::Instance().config().blockSize * 2, bars);
     columnCount_.store(bars);

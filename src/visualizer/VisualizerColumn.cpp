@@ -6,10 +6,9 @@
 
 #include "platform/ui/Image.h"
 
-void VisualizerColumn::Init(std::function<float()> minLevel, std::function<float()> maxLevel,
-                            std::function<int()> discreteLevel, std::atomic<float>* target) {
+void VisualizerColumn::Init(std::function<float()> minLevel, std::function<int()> discreteLevel,
+                            std::atomic<float>* target) {
     minLevel_ = std::move(minLevel);
-    maxLevel_ = std::move(maxLevel);
     discreteLevel_ = std::move(discreteLevel);
     target_ = target ? target : &ownTarget_;
     initialised_ = true;
@@ -17,11 +16,6 @@ void VisualizerColumn::Init(std::function<float()> minLevel, std::function<float
     currentFill = min;
     target_->store(min, std::memory_order_relaxed);
     Step();  // the bar shows its minimum at once
-}
-
-void VisualizerColumn::DisplayDataValue(float value) {
-    if (!initialised_) return;
-    target_->store(TargetFor(value, minLevel_(), maxLevel_()), std::memory_order_relaxed);
 }
 
 float VisualizerColumn::TargetFor(float value, float min, float max) {

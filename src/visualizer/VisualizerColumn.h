@@ -19,12 +19,9 @@ class VisualizerColumn : public engine::Component {
     ENGINE_COMPONENT(VisualizerColumn)
 
 public:
-    // The three functions read the visualizer's editor values at each call. `target` is the
+    // The two functions read the visualizer's editor values at each call. `target` is the
     // slot the audio thread writes; nullptr gives the bar a slot of its own (tests, tools).
-    void Init(std::function<float()> minLevel, std::function<float()> maxLevel, std::function<int()> discreteLevel,
-              std::atomic<float>* target = nullptr);
-    // Sets the target fill from a peak value (clamped to 0..1; NaN counts as 0). Audio thread.
-    void DisplayDataValue(float value);
+    void Init(std::function<float()> minLevel, std::function<int()> discreteLevel, std::atomic<float>* target = nullptr);
     // The per-frame step: take the target, step it, show it.
     void Step();
 
@@ -43,7 +40,7 @@ protected:
 
 private:
     engine::Ref<engine::Image> _img;
-    std::function<float()> minLevel_, maxLevel_;
+    std::function<float()> minLevel_;
     std::function<int()> discreteLevel_;
     std::atomic<float> ownTarget_{0};
     std::atomic<float>* target_ = &ownTarget_;

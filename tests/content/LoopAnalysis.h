@@ -11,6 +11,12 @@ namespace loopcheck {
 
 constexpr double kRate = 48000.0;
 
+// The genres and the effect loops every genre has (besides its deck loop and preview).
+inline const std::vector<std::string> kGenres = {"house",   "techno",  "hiphop",    "dnb",
+                                                 "trance",  "dubstep", "synthwave", "lofi"};
+inline const std::vector<std::string> kEffects = {"bass",    "drums", "drive", "power", "kick", "fx",
+                                                  "pulsing", "click", "atmo",  "warp",  "voice", "vox"};
+
 struct Loop {
     std::vector<float> left;
     std::vector<float> right;

@@ -18,11 +18,22 @@ using namespace loopcheck;
 
 namespace {
 
-const std::vector<std::string> kGenres = {"house", "techno", "hiphop", "dnb", "trance", "dubstep", "synthwave", "lofi"};
-const std::vector<std::string> kEffects = {"bass",    "drums", "drive", "power", "kick", "fx",
-                                           "pulsing", "click", "atmo",  "warp",  "voice", "vox"};
-
 double db(double gain) { return 20.0 * std::log10(std::max(gain, 1e-9)); }
+
+// The deck loop with every pad sounding over it, each source at `gain`, as the app sums them.
+Loop stackOf(Loop deck, const std::vector<const Loop*>& pads, float gain)
+{
+    for (std::size_t i = 0; i < deck.frames(); ++i) {
+        deck.left[i] *= gain;
+        deck.right[i] *= gain;
+    }
+    for (const Loop* l : pads)
+        for (std::size_t i = 0; i < deck.frames(); ++i) {
+            deck.left[i] += gain * l->left[i % l->frames()];
+            deck.right[i] += gain * l->right[i % l->frames()];
+        }
+    return deck;
+}
 
 void measure(const std::string& genre)
 {
@@ -64,15 +75,11 @@ void measure(const std::string& genre)
         std::printf(" %s %.1f", kEffects[k].c_str(), db(worstStackPeak(*layers[k], {}, 0, 0.5)));
     std::printf("\n");
     // All twelve sound together: the real sum, not the worst case of signs.
-    Loop all = melody;
-    for (const Loop* l : layers)
-        for (std::size_t i = 0; i < all.frames(); ++i) {
-            all.left[i] += l->left[i % l->frames()];
-            all.right[i] += l->right[i % l->frames()];
-        }
+    const Loop all = stackOf(melody, layers, 0.5f);
     double allPeak = 0.0;
     for (std::size_t i = 0; i < all.frames(); ++i)
-        allPeak = std::max({allPeak, 0.5 * std::fabs(all.left[i]), 0.5 * std::fabs(all.right[i])});
+        allPeak = std::max({allPeak, static_cast<double>(std::fabs(all.left[i])),
+                            static_cast<double>(std::fabs(all.right[i]))});
     std::printf("  melody + all twelve: peak %.1f dBFS\n", db(allPeak));
     const std::vector<float> m = melody.mono();
     std::printf("  melody: %.1f %% above 2 kHz, %.1f %% below 100 Hz, phone speaker %.1f dB\n",
@@ -105,22 +112,19 @@ void measure(const std::string& genre)
 bool writeStack(const std::string& genre, const std::string& path)
 {
     const fs::path audio = fs::path(QDJ_GENERATED_ASSETS) / "audio";
-    Loop all = readLoop((audio / (genre + "_melody.wav")).string());
-    if (all.frames() == 0)
+    const Loop melody = readLoop((audio / (genre + "_melody.wav")).string());
+    if (melody.frames() == 0)
         return false;
-    for (std::size_t i = 0; i < all.frames(); ++i) {
-        all.left[i] *= 0.5f;
-        all.right[i] *= 0.5f;
-    }
+    std::vector<Loop> pads;
     for (const std::string& e : kEffects) {
-        const Loop l = readLoop((audio / (genre + "_" + e + ".wav")).string());
-        if (l.frames() == 0)
+        pads.push_back(readLoop((audio / (genre + "_" + e + ".wav")).string()));
+        if (pads.back().frames() == 0)
             return false;
-        for (std::size_t i = 0; i < all.frames(); ++i) {
-            all.left[i] += 0.5f * l.left[i % l.frames()];
-            all.right[i] += 0.5f * l.right[i % l.frames()];
-        }
     }
+    std::vector<const Loop*> layers;
+    for (const Loop& l : pads)
+        layers.push_back(&l);
+    const Loop all = stackOf(melody, layers, 0.5f);
     SF_INFO info{};
     info.samplerate = static_cast<int>(kRate);
     info.channels = 2;

@@ -18,13 +18,10 @@
 
 namespace fs = std::filesystem;
 using loopcheck::GenreFacts;
+using loopcheck::kEffects;
+using loopcheck::kGenres;
 
 namespace {
-
-const std::vector<std::string> GENRES = {"house", "techno", "hiphop", "dnb",
-                                         "trance", "dubstep", "synthwave", "lofi"};
-const std::vector<std::string> EFFECTS = {"bass",    "drums", "drive", "power", "kick", "fx",
-                                          "pulsing", "click", "atmo",  "warp",  "voice", "vox"};
 
 const fs::path AUDIO = fs::path(QDJ_GENERATED_ASSETS) / "audio";
 const fs::path PATTERNS = fs::path(QDJ_SOURCE_ASSETS) / "loops";
@@ -52,7 +49,7 @@ Clip readClip(const fs::path& path)
 std::vector<std::string> clipNames(const std::string& genre)
 {
     std::vector<std::string> names = {genre + "_melody", genre + "_preview"};
-    for (const std::string& e : EFFECTS)
+    for (const std::string& e : kEffects)
         names.push_back(genre + "_" + e);
     return names;
 }
@@ -68,7 +65,7 @@ protected:
 
 TEST_F(GenreLoops, EveryGenreHasItsPatternFileAndAllFourteenLoops)
 {
-    for (const std::string& genre : GENRES) {
+    for (const std::string& genre : kGenres) {
         ASSERT_TRUE(fs::exists(PATTERNS / (genre + ".txt"))) << genre;
         for (const std::string& name : clipNames(genre))
             EXPECT_TRUE(fs::exists(AUDIO / (name + ".wav"))) << name;
@@ -79,7 +76,7 @@ TEST_F(GenreLoops, EveryGenreHasItsPatternFileAndAllFourteenLoops)
 
 TEST_F(GenreLoops, AllLoopsOfAGenreAreTheSameWholeNumberOfBars)
 {
-    for (const std::string& genre : GENRES) {
+    for (const std::string& genre : kGenres) {
         SCOPED_TRACE(genre);
         const GenreFacts t = readTiming(genre);
         ASSERT_GT(t.bpm, 0);
@@ -109,7 +106,7 @@ TEST_F(GenreLoops, AllLoopsOfAGenreAreTheSameWholeNumberOfBars)
 // no larger than its 99.9th percentile.
 TEST_F(GenreLoops, EveryLoopWrapsWithoutAClick)
 {
-    for (const std::string& genre : GENRES) {
+    for (const std::string& genre : kGenres) {
         for (const std::string& name : clipNames(genre)) {
             SCOPED_TRACE(name);
             const Clip clip = readClip(AUDIO / (name + ".wav"));
@@ -132,7 +129,7 @@ TEST_F(GenreLoops, EveryLoopWrapsWithoutAClick)
 
 TEST_F(GenreLoops, LoudnessAndTruePeakLeaveHeadroomForTheMix)
 {
-    for (const std::string& genre : GENRES) {
+    for (const std::string& genre : kGenres) {
         for (const std::string& name : clipNames(genre)) {
             SCOPED_TRACE(name);
             const Clip clip = readClip(AUDIO / (name + ".wav"));
@@ -165,10 +162,10 @@ struct GenreSet {
     std::string genre;
     GenreFacts facts;
     loopcheck::Loop melody;
-    std::vector<loopcheck::Loop> effects;  // in the order of EFFECTS
+    std::vector<loopcheck::Loop> effects;  // in the order of kEffects
     loopcheck::Loop effect(const std::string& kind) const
     {
-        return effects[static_cast<std::size_t>(std::find(EFFECTS.begin(), EFFECTS.end(), kind) - EFFECTS.begin())];
+        return effects[static_cast<std::size_t>(std::find(kEffects.begin(), kEffects.end(), kind) - kEffects.begin())];
     }
 };
 
@@ -180,7 +177,7 @@ protected:
         set.genre = GetParam();
         set.facts = readTiming(set.genre);
         set.melody = loopcheck::readLoop((AUDIO / (set.genre + "_melody.wav")).string());
-        for (const std::string& e : EFFECTS)
+        for (const std::string& e : kEffects)
             set.effects.push_back(loopcheck::readLoop((AUDIO / (set.genre + "_" + e + ".wav")).string()));
         return set;
     }
@@ -193,12 +190,12 @@ double dbfs(double gain) { return 20.0 * std::log10(std::max(gain, 1e-9)); }
 TEST_P(GenreSound, EveryPadAddsALayerOfItsOwn)
 {
     const GenreSet set = load();
-    for (std::size_t a = 0; a < EFFECTS.size(); ++a) {
-        ASSERT_GT(set.effects[a].frames(), 0u) << EFFECTS[a];
-        EXPECT_LT(std::fabs(loopcheck::correlation(set.melody, set.effects[a])), 0.35) << EFFECTS[a] << " vs melody";
-        for (std::size_t b = a + 1; b < EFFECTS.size(); ++b)
+    for (std::size_t a = 0; a < kEffects.size(); ++a) {
+        ASSERT_GT(set.effects[a].frames(), 0u) << kEffects[a];
+        EXPECT_LT(std::fabs(loopcheck::correlation(set.melody, set.effects[a])), 0.35) << kEffects[a] << " vs melody";
+        for (std::size_t b = a + 1; b < kEffects.size(); ++b)
             EXPECT_LT(std::fabs(loopcheck::correlation(set.effects[a], set.effects[b])), 0.6)
-                << EFFECTS[a] << " vs " << EFFECTS[b];
+                << kEffects[a] << " vs " << kEffects[b];
     }
 }
 
@@ -258,10 +255,10 @@ TEST_P(GenreSound, SwungGenresSwingEveryLoop)
     if (set.facts.swing <= 0.0)
         return;  // a straight genre: nothing to check (not a skip, which means "could not run here")
     std::vector<std::pair<std::string, const loopcheck::Loop*>> loops = {{"melody", &set.melody}};
-    for (std::size_t i = 0; i < EFFECTS.size(); ++i)
+    for (std::size_t i = 0; i < kEffects.size(); ++i)
         // The atmosphere and effect loops hold sweeps and random vinyl crackle, not a groove.
-        if (EFFECTS[i] != "atmo" && EFFECTS[i] != "fx")
-            loops.push_back({EFFECTS[i], &set.effects[i]});
+        if (kEffects[i] != "atmo" && kEffects[i] != "fx")
+            loops.push_back({kEffects[i], &set.effects[i]});
     for (const auto& [name, loop] : loops) {
         const loopcheck::GridHits hits = loopcheck::oddSixteenthHits(loop->mono(), set.facts.sixteenthFrames(), set.facts.swing);
         // A little crackle in a deck loop lands near the straight grid by chance.
@@ -270,7 +267,7 @@ TEST_P(GenreSound, SwungGenresSwingEveryLoop)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryGenre, GenreSound, ::testing::ValuesIn(GENRES),
+INSTANTIATE_TEST_SUITE_P(EveryGenre, GenreSound, ::testing::ValuesIn(kGenres),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 }  // namespace

@@ -2,8 +2,6 @@
 // headless, checked through the state dump and the recorded output (--audio-out).
 #include <gtest/gtest.h>
 
-#include <sndfile.h>
-
 #include <cmath>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -51,21 +49,7 @@ constexpr auto& component = scenario::Component;
 
 
 // Interleaved stereo as floats.
-std::vector<float> readWav(const std::string& path, int& channels) {
-    SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    if (!file) return {};
-    std::vector<float> samples(static_cast<size_t>(info.frames * info.channels));
-    sf_readf_float(file, samples.data(), info.frames);
-    sf_close(file);
-    channels = info.channels;
-    return samples;
-}
-
-std::vector<float> readWav(const std::string& path) {
-    int channels = 0;
-    return readWav(path, channels);
-}
+std::vector<float> readWav(const std::string& path) { return scenario::Sound::Load(path).samples; }
 
 // RMS in dBFS of the left channel over the 60 Hz frames [from, to).
 double levelDb(const std::vector<float>& stereo, int fromFrame, int toFrame) {
@@ -239,9 +223,9 @@ TEST(AudioScenario, APadIsHeardOnBothSidesSampleAlignedAndItsSideFallsSilentWith
     const ScenarioRun with = runScript(script(true), kPlay);
     const ScenarioRun without = runScript(script(false), kPlay);
     const std::vector<float> a = readWav(with.path("out.wav")), b = readWav(without.path("out.wav"));
-    int channels = 0;
-    const std::vector<float> loop = readWav(std::string(QDJ_GENERATED_ASSETS) + "/audio/house_drums.wav", channels);
-    ASSERT_EQ(channels, 2);
+    const scenario::Sound drums = scenario::Sound::Load(std::string(QDJ_GENERATED_ASSETS) + "/audio/house_drums.wav");
+    ASSERT_EQ(drums.channels, 2);
+    const std::vector<float>& loop = drums.samples;
     ASSERT_EQ(a.size(), b.size());
     float peak = 0;
     for (float v : a) peak = std::max(peak, std::fabs(v));

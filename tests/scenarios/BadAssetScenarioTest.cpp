@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/ProgramRunner.h"
+#include "scenarios/ScenarioSupport.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -39,13 +40,7 @@ std::string AssetsWithBrokenClip(const std::string& folder, const std::string& b
     return assets.string();
 }
 
-const json& component(const json& dump, const std::string& path, const std::string& type) {
-    for (const auto& o : dump["objects"])
-        if (o["path"] == path) return o["components"][type];
-    static const json none;
-    ADD_FAILURE() << "no object " << path;
-    return none;
-}
+constexpr auto& component = scenario::Component;
 
 struct BrokenRate {
     const char* name;

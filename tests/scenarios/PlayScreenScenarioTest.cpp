@@ -2,8 +2,6 @@
 // checked through the state dump and the recorded output.
 #include <gtest/gtest.h>
 
-#include <sndfile.h>
-
 #include <cmath>
 #include <complex>
 #include <filesystem>
@@ -166,18 +164,14 @@ TEST(PlayScreen, TwoFingersScratchBothDecksAtOnce) {
 // ---- the filter, in the mixer and in the sound ----
 
 std::vector<float> readMono(const std::string& path, int& rate) {
-    SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    if (!file) return {};
-    std::vector<float> interleaved(static_cast<size_t>(info.frames * info.channels));
-    sf_readf_float(file, interleaved.data(), info.frames);
-    sf_close(file);
-    rate = info.samplerate;
-    std::vector<float> mono(static_cast<size_t>(info.frames));
-    for (sf_count_t i = 0; i < info.frames; ++i) {
+    const scenario::Sound sound = scenario::Sound::Load(path);
+    rate = sound.rate;
+    const size_t channels = static_cast<size_t>(sound.channels);
+    std::vector<float> mono(sound.Frames());
+    for (size_t i = 0; i < mono.size(); ++i) {
         float sum = 0;
-        for (int c = 0; c < info.channels; ++c) sum += interleaved[static_cast<size_t>(i * info.channels + c)];
-        mono[static_cast<size_t>(i)] = sum / static_cast<float>(info.channels);
+        for (size_t c = 0; c < channels; ++c) sum += sound.samples[i * channels + c];
+        mono[i] = sum / static_cast<float>(sound.channels);
     }
     return mono;
 }

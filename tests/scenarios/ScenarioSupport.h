@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <png.h>
+#include <sndfile.h>
 
 #include <cstdint>
 #include <nlohmann/json.hpp>
@@ -80,6 +81,27 @@ struct Picture {
     const uint8_t* At(int x, int y) const {
         return &rgba[(static_cast<size_t>(height - 1 - y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4];
     }
+};
+
+// A sound file's samples as floats, interleaved; no samples when it cannot be read.
+struct Sound {
+    int rate = 0;
+    int channels = 0;
+    std::vector<float> samples;
+
+    static Sound Load(const std::string& path) {
+        Sound s;
+        SF_INFO info{};
+        SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+        if (!file) return s;
+        s.rate = info.samplerate;
+        s.channels = info.channels;
+        s.samples.resize(static_cast<size_t>(info.frames * info.channels));
+        sf_readf_float(file, s.samples.data(), info.frames);
+        sf_close(file);
+        return s;
+    }
+    size_t Frames() const { return channels > 0 ? samples.size() / static_cast<size_t>(channels) : 0; }
 };
 
 // A dump rect {"x","y","w","h"} in screen pixels.

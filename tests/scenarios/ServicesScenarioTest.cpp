@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/ProgramRunner.h"
+#include "scenarios/ScenarioSupport.h"
 
 using nlohmann::json;
 
@@ -36,13 +37,7 @@ ScriptRun runScript(const std::string& script, std::vector<std::string> args,
     return run;
 }
 
-const json& component(const json& dump, const std::string& path, const std::string& type) {
-    for (const auto& o : dump["objects"])
-        if (o["path"] == path) return o["components"][type];
-    static const json none;
-    ADD_FAILURE() << "no object " << path;
-    return none;
-}
+constexpr auto& component = scenario::Component;
 
 bool active(const json& dump, const std::string& path) {
     for (const auto& o : dump["objects"])

@@ -151,39 +151,24 @@ std::vector<float> padNote(double hz, double seconds, double detuneCents)
     return out;
 }
 
-std::vector<float> kick()
+// Noise through a fixed filter under an exponential decay (time constant in seconds).
+std::vector<float> noiseHit(Svf::Mode mode, double hz, double q, double seconds, double decay, std::uint64_t seed)
 {
-    std::vector<float> k = tone(110, 42, 0.35, 0.001, 0.12);
-    return k;
-}
-
-std::vector<float> hat(std::uint64_t seed)
-{
-    const std::size_t n = framesOf(0.05);
+    const std::size_t n = framesOf(seconds);
     std::vector<float> out(n);
     Rng rng(seed);
-    Svf high(Svf::Mode::High);
-    high.set(7000, 0.8);
+    Svf filter(mode);
+    filter.set(hz, q);
     for (std::size_t i = 0; i < n; ++i) {
         const double t = static_cast<double>(i) / SAMPLE_RATE;
-        out[i] = static_cast<float>(high.process(rng.bipolar()) * std::exp(-t / 0.012));
+        out[i] = static_cast<float>(filter.process(rng.bipolar()) * std::exp(-t / decay));
     }
     return out;
 }
 
-std::vector<float> snap(std::uint64_t seed)
-{
-    const std::size_t n = framesOf(0.18);
-    std::vector<float> out(n);
-    Rng rng(seed);
-    Svf band(Svf::Mode::Band);
-    band.set(1700, 1.2);
-    for (std::size_t i = 0; i < n; ++i) {
-        const double t = static_cast<double>(i) / SAMPLE_RATE;
-        out[i] = static_cast<float>(band.process(rng.bipolar()) * std::exp(-t / 0.045));
-    }
-    return out;
-}
+std::vector<float> hat(std::uint64_t seed) { return noiseHit(Svf::Mode::High, 7000, 0.8, 0.05, 0.012, seed); }
+
+std::vector<float> snap(std::uint64_t seed) { return noiseHit(Svf::Mode::Band, 1700, 1.2, 0.18, 0.045, seed); }
 
 Stereo menuLoop()
 {
@@ -196,6 +181,7 @@ Stereo menuLoop()
     // Am - F - C - G, one chord a bar.
     const std::vector<std::vector<int>> chords = {{57, 60, 64}, {53, 57, 60}, {55, 60, 64}, {55, 59, 62}};
     const std::vector<int> roots = {45, 41, 48, 43};
+    const std::vector<float> kick = tone(110, 42, 0.35, 0.001, 0.12);
     for (int b = 0; b < InterfaceSounds::LOOP_BARS; ++b) {
         const double at = b * bar;
         for (std::size_t i = 0; i < chords[static_cast<std::size_t>(b)].size(); ++i) {
@@ -214,7 +200,7 @@ Stereo menuLoop()
         for (int q = 0; q < 4; ++q) {
             const double t = at + q * beat;
             if (q % 2 == 0)
-                place(out, t, kick(), 0.7f);
+                place(out, t, kick, 0.7f);
             else
                 place(out, t, snap(static_cast<std::uint64_t>(100 + b * 4 + q)), 0.25f, 0.1);
             place(out, t + 0.5 * beat, hat(static_cast<std::uint64_t>(200 + b * 4 + q)), 0.18f, 0.3);
