@@ -14,9 +14,7 @@
 #include <vector>
 
 #include "audio/AudioComponent.h"
-#include "audio/InterfaceSoundNames.h"
 #include "platform/audio/AudioClip.h"
-#include "platform/audio/AudioClipLibrary.h"
 #include "platform/audio/AudioMixer.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/audio/AudioSettings.h"
@@ -208,12 +206,7 @@ void buildMenuMusic(engine::Scene& scene) {
     GameObject& canvas = layout::Canvas(scene);
     layout::AudioSwitch(canvas, "SoundButton", AudioComponent::AudioType::Sound, {-770, 490});
     layout::AudioSwitch(canvas, "MusicButton", AudioComponent::AudioType::Music, {-660, 490});
-    auto& music = scene.CreateObject("Music").AddComponent<AudioComponent>();
-    music.type = AudioComponent::AudioType::Music;
-    music.clip = engine::AudioClipLibrary::Load(InterfaceSoundNames::MENU_MUSIC);
-    music.volume = 0.8f;
-    music.loop = true;
-    music.executeOnStart = true;
+    layout::MenuMusic(scene, "Music");
 }
 
 using Builder = std::function<void(engine::Scene&)>;

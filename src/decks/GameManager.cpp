@@ -15,8 +15,6 @@
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
-#include "recording/RecordingUnit.h"
-#include "ui/PopupAnimation.h"
 #include "platform/ui/Slider.h"
 #include "recording/RecordingUnit.h"
 #include "ui/PopupAnimation.h"
@@ -116,13 +114,11 @@ void GameManager::OnEffectClick(EffectView& effect) {
         offerUnlock(effect);
         return;
     }
-    auto& composition = effect.effectComposition();
     if (effect.IsActive()) {
-        composition.Stop();
-        composition.SetTimeAll(0);
-        effect.SetIsActive(false);
+        switchOff(effect);
         return;
     }
+    auto& composition = effect.effectComposition();
     composition.Play();
     if (EffectView* running = firstActivePad(&effect)) {
         // In phase with the running pad, each side reduced by its own clip's length.
@@ -141,6 +137,12 @@ void GameManager::OnEffectClick(EffectView& effect) {
         composition.SetTimeAll(0);
     }
     effect.SetIsActive(true);
+}
+
+void GameManager::switchOff(EffectView& pad) {
+    pad.effectComposition().Stop();
+    pad.effectComposition().SetTimeAll(0);
+    pad.SetIsActive(false);
 }
 
 void GameManager::offerUnlock(EffectView& effect) {
@@ -182,12 +184,8 @@ void GameManager::OpenCollection(DiscPanel& disc) {
         deck->isInCollection = true;
         deck->StopRecord();
     }
-    for (const engine::Ref<EffectView>& pad : effectList) {
-        if (!pad || !pad->IsActive()) continue;
-        pad->effectComposition().Stop();
-        pad->effectComposition().SetTimeAll(0);
-        pad->SetIsActive(false);
-    }
+    for (const engine::Ref<EffectView>& pad : effectList)
+        if (pad && pad->IsActive()) switchOff(*pad);
     allCollectionItems.clear();
     GameSoundsInfo* catalogue = GameSoundsInfo::Instance();
     if (catalogue && collectionItemPreset) {

@@ -70,6 +70,8 @@ private:
     DiscPanel* otherDeck(const DiscPanel& disc) const;
     EffectView* firstActivePad(const EffectView* except = nullptr) const;
     static float playingVolume(const engine::Ref<DiscPanel>& deck);
+    // Stops the pad's loops, rewinds them and shows the pad off.
+    static void switchOff(EffectView& pad);
     void offerUnlock(EffectView& effect);
     void gateRecordButton();
 

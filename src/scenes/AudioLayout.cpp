@@ -7,6 +7,7 @@
 #include "platform/audio/AudioClipLibrary.h"
 #include "platform/audio/AudioMixer.h"
 #include "platform/audio/AudioSystem.h"
+#include "platform/core/Scene.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
@@ -75,6 +76,16 @@ AudioSettingsButton& AudioSwitch(engine::GameObject& parent, const std::string& 
     button.onClick.Add(view, [&view] { view.OnClick(); });
     ClickSound(button, InterfaceSoundNames::CLICK);
     return view;
+}
+
+AudioComponent& MenuMusic(engine::Scene& scene, const std::string& name) {
+    auto& music = scene.CreateObject(name).AddComponent<AudioComponent>();
+    music.type = AudioComponent::AudioType::Music;
+    music.clip = engine::AudioClipLibrary::Load(InterfaceSoundNames::MENU_MUSIC);
+    music.volume = 0.8f;
+    music.loop = true;
+    music.executeOnStart = true;
+    return music;
 }
 
 }  // namespace layout

@@ -12,6 +12,7 @@
 namespace engine {
 class AudioMixer;
 class Button;
+class Scene;
 }
 
 namespace layout {
@@ -33,5 +34,9 @@ void AddClickSounds(engine::GameObject& root);
 // state below it ("Sound on" / "Sound off", "Music on" / "Music off") and its click sound.
 AudioSettingsButton& AudioSwitch(engine::GameObject& parent, const std::string& name, AudioComponent::AudioType type,
                                  engine::Vector2 pos, engine::Vector2 size = {84, 84});
+
+// The menu music on an object of its own, looping from the scene's start (the play screen
+// stops it).
+AudioComponent& MenuMusic(engine::Scene& scene, const std::string& name);
 
 }  // namespace layout

@@ -4,9 +4,7 @@
 #include <utility>
 
 #include "audio/AudioComponent.h"
-#include "audio/InterfaceSoundNames.h"
 #include "localization/DLocalizeMe.h"
-#include "platform/audio/AudioClipLibrary.h"
 #include "platform/services/ServiceSettings.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/DragThresholdScaler.h"
@@ -100,13 +98,8 @@ void BuildStartScene(engine::Scene& scene) {
     }
     layout::AddClickSounds(canvas);
 
-    // The menu music, looping while the menu is up (the play screen stops it).
-    auto& music = scene.CreateObject("MenuMusic").AddComponent<AudioComponent>();
-    music.type = AudioComponent::AudioType::Music;
-    music.clip = engine::AudioClipLibrary::Load(InterfaceSoundNames::MENU_MUSIC);
-    music.volume = 0.8f;
-    music.loop = true;
-    music.executeOnStart = true;
+    // The menu music, looping while the menu is up.
+    layout::MenuMusic(scene, "MenuMusic");
 
     BuildServiceObjects(scene);
 
