@@ -9,6 +9,7 @@
 #include "platform/core/Object.h"
 #include "recording/ToastMessage.h"
 #include "ui/PopupYesNo.h"
+#include "ui/SceneInstance.h"
 
 const char* AdsCaseName(AdsCase adsCase) {
     switch (adsCase) {
@@ -34,11 +35,7 @@ engine::Ref<RewardedAds>& RewardedAds::instance() {
     return ref;
 }
 
-RewardedAds* RewardedAds::Instance() {
-    engine::Ref<RewardedAds>& ref = instance();
-    if (!ref) ref = engine::FindObjectOfType<RewardedAds>();
-    return ref.getOrNull();
-}
+RewardedAds* RewardedAds::Instance() { return FindSceneInstance(instance()); }
 
 void RewardedAds::ShowPopup(AdsCase adsCase, std::function<void()> onSuccess,
                             const std::vector<std::string>& msgReplacementValues) {

@@ -11,6 +11,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/ui/Text.h"
+#include "ui/SceneInstance.h"
 
 engine::Ref<ErrorView> ErrorView::instance_;
 
@@ -37,10 +38,7 @@ void setText(const engine::Ref<engine::Text>& label, const std::string& text) {
 
 }  // namespace
 
-ErrorView* ErrorView::Instance() {
-    if (!instance_) instance_ = engine::FindObjectOfType<ErrorView>();
-    return instance_.getOrNull();
-}
+ErrorView* ErrorView::Instance() { return FindSceneInstance(instance_); }
 
 void ErrorView::Show(const std::exception& error) {
     const std::type_info& type = typeid(error);
