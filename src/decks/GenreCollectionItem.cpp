@@ -19,8 +19,6 @@ void GenreCollectionItem::Init(const GameSoundsInfo::Genre& genreInfo,
     if (melodySource) melodySource->setClip(genreInfo.preview.get());
 
     const GameSoundsInfo::Genre* genre = &genreInfo;
-    isLocked_ = [genre] { return genre->LockStatus(); };
-    unlockItem_ = [genre] { genre->SetLockStatus(false); };
     isSelected_ = [genre, isSelected] { return isSelected && isSelected(*genre); };
     setSelected_ = [genre, setSelected] {
         if (setSelected) setSelected(*genre);
@@ -30,7 +28,7 @@ void GenreCollectionItem::Init(const GameSoundsInfo::Genre& genreInfo,
     if (mainButton)
         mainButton->onClick.Add(*this, [this] {
             play(soundClick);
-            if (isLocked_())
+            if (locked())
                 OnClickLocked();
             else
                 OnClickSelect();
@@ -59,12 +57,12 @@ std::vector<GenreCollectionItem*> GenreCollectionItem::rows() {
 }
 
 void GenreCollectionItem::UpdateElementsAndSprites() {
-    const bool locked = isLocked_ && isLocked_();
+    const bool isLocked = locked();
     const bool selected = isSelected_ && isSelected_();
-    if (lockImage) lockImage->SetActive(locked);
+    if (lockImage) lockImage->SetActive(isLocked);
     if (selectedImage) selectedImage->SetActive(selected);
-    if (playButton) playButton->gameObject().SetActive(!locked && !isPlaying_);
-    if (pauseButton) pauseButton->gameObject().SetActive(!locked && isPlaying_);
+    if (playButton) playButton->gameObject().SetActive(!isLocked && !isPlaying_);
+    if (pauseButton) pauseButton->gameObject().SetActive(!isLocked && isPlaying_);
 }
 
 void GenreCollectionItem::SetPlaying(bool flag) {
@@ -93,13 +91,10 @@ void GenreCollectionItem::OnClickLocked() {
 }
 
 void GenreCollectionItem::UnlockItem(engine::Ref<GenreCollectionItem> row, const GameSoundsInfo::Genre* genre) {
-    if (GenreCollectionItem* live = row.getOrNull()) {
-        live->unlockItem_();
-        live->UpdateElementsAndSprites();  // the row is not selected by the unlock
-        return;
-    }
-    // The collection closed while the video ran: the unlock still counts.
+    // Also when the collection closed while the video ran: the unlock still counts.
     if (genre) genre->SetLockStatus(false);
+    if (GenreCollectionItem* live = row.getOrNull())
+        live->UpdateElementsAndSprites();  // the row is not selected by the unlock
 }
 
 void GenreCollectionItem::OnClickSelect() {
@@ -122,6 +117,6 @@ void GenreCollectionItem::OnClickPlay() {
 void GenreCollectionItem::Describe(nlohmann::json& out) const {
     out["genre"] = genre_ ? nlohmann::json(genre_->name) : nlohmann::json(nullptr);
     out["isPlaying"] = isPlaying_;
-    out["isLocked"] = isLocked_ ? isLocked_() : false;
+    out["isLocked"] = locked();
     out["isSelected"] = isSelected_ ? isSelected_() : false;
 }

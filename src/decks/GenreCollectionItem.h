@@ -53,6 +53,7 @@ public:
     void Describe(nlohmann::json& out) const override;
 
 private:
+    bool locked() const { return genre_ && genre_->LockStatus(); }
     void UpdateElementsAndSprites();
     // The rewarded video's success action: the unlock is stored even when the row is gone by
     // then (the collection closed); only the refresh needs the row.
@@ -67,8 +68,6 @@ private:
 
     bool isPlaying_ = false;
     const GameSoundsInfo::Genre* genre_ = nullptr;
-    std::function<bool()> isLocked_;
-    std::function<void()> unlockItem_;
     std::function<bool()> isSelected_;
     std::function<void()> setSelected_;
 };
