@@ -46,6 +46,13 @@ private:
 
 constexpr size_t kCommandCapacity = 8192;
 
+// A position carried into a loop of `length` frames (one before the start counts back from
+// its end).
+double wrappedInto(double position, double length) {
+    position = std::fmod(position, length);
+    return position < 0 ? position + length : position;
+}
+
 }  // namespace
 
 AudioSystem& AudioSystem::Instance() {
@@ -410,10 +417,8 @@ void AudioSystem::apply(const Command& command) {
                                         (group ? group->tempoEnd() : 1.0f);
                     const double length = v.clip->samples();
                     position += static_cast<double>(elapsed) * rate;
-                    if (controls_[static_cast<size_t>(command.voice)].loop.load(std::memory_order_relaxed)) {
-                        position = std::fmod(position, length);
-                        if (position < 0) position += length;
-                    }
+                    if (controls_[static_cast<size_t>(command.voice)].loop.load(std::memory_order_relaxed))
+                        position = wrappedInto(position, length);
                     position = std::clamp(position, 0.0, std::nextafter(length, 0.0));
                 }
             }
@@ -506,12 +511,10 @@ double AudioSystem::heardTime(int index, const Voice& v) const {
     const double step = v.rate * v.clip->frequency() / config_.sampleRate;
     const double length = v.clip->samples();
     double position = v.main.position - delay * step;
-    if (controls_[static_cast<size_t>(index)].loop.load(std::memory_order_relaxed)) {
-        position = std::fmod(position, length);
-        if (position < 0) position += length;
-    } else {
+    if (controls_[static_cast<size_t>(index)].loop.load(std::memory_order_relaxed))
+        position = wrappedInto(position, length);
+    else
         position = std::clamp(position, 0.0, length);
-    }
     return position / v.clip->frequency();
 }
 
