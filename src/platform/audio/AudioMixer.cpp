@@ -67,7 +67,7 @@ void AudioMixer::ResetToDefaults() {
 
 void AudioMixer::Prepare(int sampleRate, int maxBlock) {
     chain_.Prepare(sampleRate, maxBlock);
-    sharedReading_.Prepare(maxBlock);
+    sharedReading_.Prepare(sampleRate, maxBlock);
     bus_.assign(static_cast<size_t>(maxBlock) * 2, 0.0f);
     tempoEnd_ = targets_[Tempo].load(std::memory_order_relaxed);
 }

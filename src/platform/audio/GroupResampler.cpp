@@ -47,11 +47,11 @@ inline double fractionShift(double from, double to) {
 
 void GroupResampler::SetEnabled(bool enabled) { gEnabled.store(enabled, std::memory_order_relaxed); }
 
-void GroupResampler::Prepare(int maxBlock) {
+void GroupResampler::Prepare(int sampleRate, int maxBlock) {
     maxBlock_ = maxBlock;
     runFrames_ = static_cast<int>(std::ceil(kFastestStep * maxBlock)) + 2 * kMargin + 2;
-    run_ = std::make_shared<AudioClip>("group run", 2, 48000, std::vector<float>(static_cast<size_t>(runFrames_) * 2),
-                                       AudioClip::Storage::Float);
+    run_ = std::make_shared<AudioClip>("group run", 2, sampleRate,
+                                       std::vector<float>(static_cast<size_t>(runFrames_) * 2), AudioClip::Storage::Float);
     runSamples_ = run_->writableFloats();
     Begin();
 }

@@ -30,7 +30,7 @@ public:
     static constexpr int kMaxPhases = 8;
 
     // Main thread, nothing rendering: the summing run for blocks of up to maxBlock frames.
-    void Prepare(int maxBlock);
+    void Prepare(int sampleRate, int maxBlock);
     // A new block: no members yet.
     void Begin() {
         count_ = 0;

@@ -134,7 +134,7 @@ TEST(SharedReadingMembers, HeadsFadingHeldEndingOrOnWholeFramesAtUnitStepAreLeft
     const AudioClipPtr clip = Loop(1, 0.5, 2, AudioClip::Storage::Compact);
     auto head = [&](double position) { return PlayingHead(*clip, position); };
     GroupResampler group;
-    group.Prepare(512);
+    group.Prepare(audiotest::kRate, 512);
     ClipReader first = head(10.25), otherFraction = head(11.5), fading = head(12.25), held = head(14.25),
                whole = head(16.0);
     fading.StartFadeIn();
@@ -163,7 +163,7 @@ TEST(SharedReadingMembers, HeadsAFewThousandthsOfAFrameApartLeanTogetherWithinAB
                           {1.1, 1.1, 0.2, false}, {1.1, 1.1, 0.5, false}};
     for (const Case& c : cases) {
         GroupResampler group;
-        group.Prepare(512);
+        group.Prepare(audiotest::kRate, 512);
         ClipReader a = head(100.25), b = head(3000.25), late = head(7000.25 + c.apart);
         std::vector<float> bus(1024, 0.0f);
         int shared = 0;
