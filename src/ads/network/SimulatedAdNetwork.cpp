@@ -17,7 +17,7 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "localization/DLocalizeMe.h"
-#include "scenes/LayoutKit.h"
+#include "platform/ui/LayoutKit.h"
 
 using engine::GameObject;
 using Result = RewardedVideoSdk::ShowResult;
