@@ -295,7 +295,7 @@ void SettingsStore::readAsItIs(Trouble why, const std::string& detail) {
     if (read.trouble == Trouble::BadRows)
         message += "; it holds rows that are not settings and could not be moved aside";
     if (read.trouble == Trouble::None || read.trouble == Trouble::BadRows)
-        message += "; read the " + plural(values_.size(), "stored setting") + " as they are";
+        message += "; read as it stands (" + plural(values_.size(), "stored setting") + ")";
     else if (exists)
         message += "; it could not be read either (" + read.detail + "), so the run starts from default settings";
     else
@@ -382,7 +382,11 @@ void SettingsStore::queueChange(Change change) {
 
 size_t SettingsStore::pendingWrites() const {
     std::lock_guard lock(queue_.mutex);
-    return queue_.changes.size() + queue_.inFlight;
+    size_t count = queue_.changes.size();
+    for (const std::string& key : queue_.inFlight)
+        count += std::none_of(queue_.changes.begin(), queue_.changes.end(),
+                              [&](const Change& c) { return c.first == key; });
+    return count;
 }
 
 bool SettingsStore::Flush(std::chrono::milliseconds limit) {
@@ -457,7 +461,8 @@ void SettingsStore::writerLoop() {
         batch.swap(queue_.changes);
         const bool clearFirst = std::exchange(queue_.clearFirst, false);
         queue_.busy = true;
-        queue_.inFlight = batch.size();
+        queue_.inFlight.clear();
+        for (const Change& c : batch) queue_.inFlight.push_back(c.first);
         const bool stopping = queue_.stop;
         const Clock::time_point stopDeadline = queue_.stopDeadline;
         queue.unlock();
@@ -483,7 +488,7 @@ void SettingsStore::writerLoop() {
 
         queue.lock();
         queue_.busy = false;
-        queue_.inFlight = 0;
+        queue_.inFlight.clear();
         if (outcome.trouble == Trouble::None) {
             if (reported_ != Trouble::None)
                 Log::Debug("Settings database " + path_ + ": the waiting changes are saved");

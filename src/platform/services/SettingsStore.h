@@ -71,7 +71,7 @@ public:
     const std::string& path() const { return path_; }
     // Changes reach the file, now or once a lock or a full disk clears.
     bool persistent() const { return saving_; }
-    // Changes waiting for the writer thread.
+    // Settings whose changes wait for the writer thread.
     size_t pendingWrites() const;
     // Waits up to `limit` for the queue to empty; true when it did (tests, closing).
     bool Flush(std::chrono::milliseconds limit);
@@ -92,7 +92,7 @@ private:
         std::vector<Change> changes;      // one per key, in the order first queued
         bool clearFirst = false;          // DeleteAll: empty the table before the changes
         bool busy = false;                // the writer holds changes it took out of the queue
-        size_t inFlight = 0;              // how many
+        std::vector<std::string> inFlight;  // their keys
         bool stop = false;
         std::chrono::steady_clock::time_point stopDeadline{};
         bool empty() const { return changes.empty() && !clearFirst && !busy; }
