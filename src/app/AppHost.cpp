@@ -11,7 +11,6 @@
 #include <system_error>
 #include <thread>
 
-#include "app/TestScenes.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/core/Log.h"
 #include "platform/render/Clipboard.h"
@@ -125,10 +124,10 @@ bool AppHost::setUp(std::string& error, int& exitCode) {
     // The scenes: the build list, and a test scene after it when one is asked for.
     std::vector<engine::SceneDefinition> scenes = BuildList();
     int startIndex = o.scene;
-    if (!o.testScene.empty()) {
-        auto scene = TestScene(o.testScene);
+    if (!o.testScene.empty() && o.extraScenes) {
+        auto scene = o.extraScenes->find(o.testScene);
         if (!scene) {
-            error = "--test-scene: unknown scene '" + o.testScene + "'; one of " + TestSceneNames();
+            error = "--test-scene: unknown scene '" + o.testScene + "'; one of " + o.extraScenes->names;
             return false;
         }
         startIndex = static_cast<int>(scenes.size());

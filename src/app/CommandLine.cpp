@@ -29,7 +29,7 @@ std::string parseSize(const std::string& text, int& width, int& height) {
 
 }  // namespace
 
-CommandLineResult ParseCommandLine(int argc, const char* const* argv) {
+CommandLineResult ParseCommandLine(int argc, const char* const* argv, bool withTestScenes) {
     CommandLineResult result;
     AppOptions& o = result.options;
     engine::ServiceSettings& s = o.services;
@@ -84,8 +84,8 @@ CommandLineResult ParseCommandLine(int argc, const char* const* argv) {
     app.add_option("--store-link", s.storeLink, "Store link at the end of the share text (default " + s.storeLink + ")")
         ->group(services)->option_text("URL");
 
-    // Hidden: the scenario tests' own scenes.
-    app.add_option("--test-scene", o.testScene)->group("");
+    // Hidden, and only in the tests' testbed: its own scenes.
+    if (withTestScenes) app.add_option("--test-scene", o.testScene)->group("");
 
     try {
         app.parse(argc, argv);

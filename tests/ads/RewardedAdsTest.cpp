@@ -11,7 +11,7 @@
 #include "ads/network/RewardedVideoSdk.h"
 #include "ads/network/SimulatedAdNetwork.h"
 #include "platform/ui/ToastOverlay.h"
-#include "scenes/LayoutKit.h"
+#include "platform/ui/LayoutKit.h"
 #include "scenes/play/UnlockPopups.h"
 
 namespace {

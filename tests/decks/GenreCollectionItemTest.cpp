@@ -11,7 +11,7 @@
 #include "platform/audio/AudioSource.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/services/PlayerPrefs.h"
-#include "scenes/LayoutKit.h"
+#include "platform/ui/LayoutKit.h"
 #include "scenes/play/CollectionPopup.h"
 #include "scenes/play/UnlockPopups.h"
 #include "ui/PopupTombstone.h"

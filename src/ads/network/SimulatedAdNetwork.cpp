@@ -18,7 +18,7 @@
 #include "platform/ui/Text.h"
 #include "localization/DLocalizeMe.h"
 #include "ui/EscapeBehaviour.h"
-#include "scenes/LayoutKit.h"
+#include "platform/ui/LayoutKit.h"
 
 using engine::GameObject;
 using Result = RewardedVideoSdk::ShowResult;

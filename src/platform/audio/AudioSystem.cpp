@@ -11,8 +11,7 @@
 #endif
 
 #include "platform/audio/AudioListener.h"
-#include "platform/audio/HeadlessAudioDevice.h"
-#include "platform/audio/SdlAudioDevice.h"
+#include "platform/audio/AudioDevice.h"
 #include "platform/core/Log.h"
 
 namespace engine {
@@ -91,44 +90,22 @@ bool AudioSystem::Start(const AudioConfig& requested) {
     config.blockSize = std::clamp(config.blockSize, 64, 4096);
     config_ = config;
     prepare();
-    bool ok = true;
-    switch (config.device) {
-        case AudioDeviceKind::Sdl: {
-            std::string error;
-            auto sdl = SdlAudioDevice::Open(*this, config.sampleRate, config.blockSize, &error);
-            if (sdl) {
-                Log::Debug("AUDIO: output through SDL (" + sdl->driver() + "), " +
-                           std::to_string(config.sampleRate) + " Hz, " + std::to_string(config.blockSize) +
-                           "-frame blocks");
-                concurrent_ = true;
-                activeKind_ = AudioDeviceKind::Sdl;
-                device_ = std::move(sdl);
-                return true;
-            }
-            Log::Error("AUDIO: " + error + "; carrying on without sound");
-            ok = false;
-            activeKind_ = AudioDeviceKind::None;
-            device_ = std::make_unique<HeadlessAudioDevice>(*this, config.sampleRate, config.blockSize);
-            break;
-        }
-        case AudioDeviceKind::Headless: {
-            auto headless = std::make_unique<HeadlessAudioDevice>(*this, config.sampleRate, config.blockSize);
-            if (!config.wavPath.empty()) {
-                std::string error;
-                if (!headless->OpenWav(config.wavPath, &error)) {
-                    Log::Error("AUDIO: " + error);
-                    ok = false;
-                }
-            }
-            activeKind_ = AudioDeviceKind::Headless;
-            device_ = std::move(headless);
-            break;
-        }
-        case AudioDeviceKind::None:
-            activeKind_ = AudioDeviceKind::None;
-            device_ = std::make_unique<HeadlessAudioDevice>(*this, config.sampleRate, config.blockSize);
-            break;
+    std::string error;
+    device_ = deviceFactory_(*this, config, error);
+    bool ok = error.empty();
+    activeKind_ = config.device;
+    if (!device_) {
+        // No such output: carry on silent, with time still advancing.
+        Log::Error("AUDIO: " + error + "; carrying on without sound");
+        AudioConfig silent = config;
+        silent.device = AudioDeviceKind::None;
+        std::string ignored;
+        device_ = deviceFactory_(*this, silent, ignored);
+        activeKind_ = AudioDeviceKind::None;
+    } else if (!ok) {
+        Log::Error("AUDIO: " + error);
     }
+    concurrent_ = device_ && device_->concurrent();
     return ok;
 }
 

@@ -19,10 +19,12 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioConfig.h"
+#include "platform/audio/AudioDevice.h"
 #include "platform/audio/AudioFilterTap.h"
 #include "platform/audio/AudioMixer.h"
 #include "platform/audio/ClipKeeper.h"
@@ -33,9 +35,7 @@
 
 namespace engine {
 
-class AudioDevice;
-
-class AudioSystem {
+class AudioSystem : public AudioRenderSource {
 public:
     static constexpr int kMaxVoices = 256;
     static constexpr int kMaxOneShots = 64;
@@ -48,6 +48,9 @@ public:
     // logged, and the system carries on silent with time still advancing (as device None).
     bool Start(const AudioConfig& config);
     void Stop();  // closes the device; sources and mixers stay
+    // The outputs that Start opens (default: the desktop's, OpenDesktopAudioDevice); takes effect
+    // at the next Start.
+    void SetDeviceFactory(AudioDeviceFactory factory) { deviceFactory_ = std::move(factory); }
     bool started() const { return device_ != nullptr; }
     const AudioConfig& config() const { return config_; }
     // The device in use: None after an SDL failure.
@@ -73,7 +76,7 @@ public:
     void RemoveFilterTap(AudioFilterTap* tap);
 
     // The device's entry: renders interleaved stereo floats. Any frame count.
-    void Render(float* out, int frames);
+    void Render(float* out, int frames) override;
     // True on the thread that is inside Render (allocation checks in tests).
     static bool InAudioRender();
 
@@ -174,6 +177,7 @@ private:
 
     AudioConfig config_;
     AudioDeviceKind activeKind_ = AudioDeviceKind::None;
+    AudioDeviceFactory deviceFactory_ = OpenDesktopAudioDevice;
     std::unique_ptr<AudioDevice> device_;
     bool concurrent_ = false;  // Render runs on another thread (SDL)
 

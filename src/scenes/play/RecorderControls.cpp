@@ -6,7 +6,7 @@
 #include "platform/ui/Text.h"
 #include "recording/ConvertProgressView.h"
 #include "recording/RecordingUnit.h"
-#include "scenes/LayoutKit.h"
+#include "platform/ui/LayoutKit.h"
 #include "ui/PopupBackground.h"
 #include "ui/PopupTombstone.h"
 #include "visualizer/TrueVisualizer.h"

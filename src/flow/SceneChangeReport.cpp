@@ -1,4 +1,4 @@
-#include "ui/SceneChangeReport.h"
+#include "flow/SceneChangeReport.h"
 
 #include "ads/AdmobController.h"
 

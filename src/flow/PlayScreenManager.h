@@ -1,7 +1,7 @@
 #pragma once
 // The play screen's way back to the menu.
 
-#include "ui/ScreenManager.h"
+#include "flow/ScreenManager.h"
 
 class PlayScreenManager : public ScreenManager {
     ENGINE_COMPONENT(PlayScreenManager)

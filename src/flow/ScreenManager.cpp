@@ -1,4 +1,4 @@
-#include "ui/ScreenManager.h"
+#include "flow/ScreenManager.h"
 
 #include <chrono>
 #include <cmath>
@@ -7,9 +7,9 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
-#include "ui/InterScreen.h"
+#include "flow/InterScreen.h"
 #include "ui/SceneInstance.h"
-#include "ui/SceneChangeReport.h"
+#include "flow/SceneChangeReport.h"
 
 engine::Ref<ScreenManager> ScreenManager::instance_;
 

@@ -1,4 +1,4 @@
-#include "app/FaultTestScene.h"
+#include "testbed/FaultTestScene.h"
 
 #include <nlohmann/json.hpp>
 

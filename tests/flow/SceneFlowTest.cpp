@@ -15,9 +15,9 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/UiFactory.h"
 #include "platform/ui/UiSystem.h"
-#include "ui/InterScreen.h"
-#include "ui/PlayScreenManager.h"
-#include "ui/StartScreenManager.h"
+#include "flow/InterScreen.h"
+#include "flow/PlayScreenManager.h"
+#include "flow/StartScreenManager.h"
 
 using namespace engine;
 

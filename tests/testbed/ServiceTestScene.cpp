@@ -1,4 +1,4 @@
-#include "app/ServiceTestScene.h"
+#include "testbed/ServiceTestScene.h"
 
 #include <filesystem>
 
@@ -8,7 +8,7 @@
 #include "platform/ui/Button.h"
 #include "recording/Share.h"
 #include "recording/ToastMessage.h"
-#include "scenes/LayoutKit.h"
+#include "platform/ui/LayoutKit.h"
 #include "scenes/play/ServiceObjects.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "scenes/LayoutKit.h"
+#include "platform/ui/LayoutKit.h"
 
 #include "platform/core/Scene.h"
 #include "platform/ui/Button.h"

@@ -1,5 +1,6 @@
 #pragma once
-// Small scenes for the scenario tests of the program itself (--test-scene NAME).
+// Small scenes for the scenario tests of the program itself: the testbed starts them with
+// --test-scene NAME.
 
 #include <optional>
 #include <string>

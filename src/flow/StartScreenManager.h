@@ -5,7 +5,7 @@
 #include <nlohmann/json_fwd.hpp>
 #include <string>
 
-#include "ui/ScreenManager.h"
+#include "flow/ScreenManager.h"
 
 class StartScreenManager : public ScreenManager {
     ENGINE_COMPONENT(StartScreenManager)

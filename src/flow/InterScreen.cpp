@@ -1,4 +1,4 @@
-#include "ui/InterScreen.h"
+#include "flow/InterScreen.h"
 
 #include <nlohmann/json.hpp>
 

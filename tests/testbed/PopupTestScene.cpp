@@ -1,4 +1,4 @@
-#include "app/PopupTestScene.h"
+#include "testbed/PopupTestScene.h"
 
 #include <string>
 
@@ -6,7 +6,7 @@
 #include "platform/core/Log.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
-#include "scenes/LayoutKit.h"
+#include "platform/ui/LayoutKit.h"
 #include "scenes/PopupLayout.h"
 #include "ui/EscapeBehaviour.h"
 #include "ui/PopupYesNo.h"

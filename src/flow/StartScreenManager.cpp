@@ -1,4 +1,4 @@
-#include "ui/StartScreenManager.h"
+#include "flow/StartScreenManager.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,8 +1,8 @@
-#include "app/TestScenes.h"
+#include "testbed/TestScenes.h"
 
-#include "app/FaultTestScene.h"
-#include "app/PopupTestScene.h"
-#include "app/ServiceTestScene.h"
+#include "testbed/FaultTestScene.h"
+#include "testbed/PopupTestScene.h"
+#include "testbed/ServiceTestScene.h"
 
 #include <cmath>
 #include <cstdio>
@@ -30,7 +30,7 @@
 #include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
 #include "scenes/AudioLayout.h"
-#include "scenes/LayoutKit.h"
+#include "platform/ui/LayoutKit.h"
 
 using engine::Component;
 using engine::GameObject;

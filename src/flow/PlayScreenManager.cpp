@@ -1,4 +1,4 @@
-#include "ui/PlayScreenManager.h"
+#include "flow/PlayScreenManager.h"
 
 #include "ui/SceneInstance.h"
 
