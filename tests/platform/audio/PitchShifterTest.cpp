@@ -94,36 +94,23 @@ TEST(PitchShifterRestart, ComesBackWithoutUnderrunGapOrClickAtEveryFactor) {
     }
 }
 
-// A tone whose level swells at 2.5 Hz: the phase of the output's swell tells how late each
-// part of the input is heard.
-constexpr double kSwellHz = 2.5;
-double Swell(double t) { return (0.3 + 0.2 * std::sin(2 * kPi * kSwellHz * t)) * std::sin(2 * kPi * 600 * t); }
-
-double SwellPhase(const std::vector<float>& out, size_t from, size_t to) {
-    std::complex<double> sum = 0;
-    for (size_t k = from; k < to; ++k) {
-        const double x = out[k];
-        sum += x * x * std::polar(1.0, -2 * kPi * kSwellHz * static_cast<double>(k) / kRate);
-    }
-    return std::arg(sum);
-}
 
 TEST(PitchShifterRestart, ReportsTheDelayHeardRightAfterComingBack) {
     for (float factor : {0.7f, 1.25f, 2.0f}) {
-        ShifterRun run(512, Swell);
+        ShifterRun run(512, audiotest::Swell);
         run.play(0.3, factor);
         run.play(0.1, 1.0f);
         run.play(0.02, factor);  // the crossfade in
         const size_t from = run.out.size();
         const double reported = run.play(0.8, factor) / kRate;
         // The input's swell at the same frames, for reference.
-        std::complex<double> dry = 0;
-        for (size_t k = from; k < run.out.size(); ++k) {
-            const double x = Swell(static_cast<double>(k) / kRate);
-            dry += x * x * std::polar(1.0, -2 * kPi * kSwellHz * static_cast<double>(k) / kRate);
-        }
-        double heard = (std::arg(dry) - SwellPhase(run.out, from, run.out.size())) / (2 * kPi * kSwellHz);
-        if (heard < -0.1) heard += 1 / kSwellHz;
+        std::vector<float> input(run.out.size());
+        for (size_t k = from; k < input.size(); ++k)
+            input[k] = static_cast<float>(audiotest::Swell(static_cast<double>(k) / kRate));
+        const double inputPhase = audiotest::SwellPhase(input.data(), from, input.size());
+        const double outputPhase = audiotest::SwellPhase(run.out.data(), from, run.out.size());
+        double heard = (inputPhase - outputPhase) / (2 * kPi * audiotest::kSwellHz);
+        if (heard < -0.1) heard += 1 / audiotest::kSwellHz;
         std::printf("factor %.2f: delay heard %.2f ms, reported %.2f ms\n", factor, heard * 1000, reported * 1000);
         // Right after a restart the estimate is off by up to about 0.7 ms (as it was before the
         // replay was shortened: the alignment moves the read position by up to 5 ms, which the
