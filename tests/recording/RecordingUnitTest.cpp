@@ -116,10 +116,13 @@ TEST_F(RecordingUnitTest, AskingShowsTheDialogOnceAndAGrantStartsWithoutASecondT
     frame();
     ASSERT_NE(engine::PermissionDialog::Find(), nullptr);
     EXPECT_FALSE(recorder->IsRecording());
-    engine::PermissionDialog::Find()->Choose(false);  // Deny: nothing happens, no message
+    engine::PermissionDialog::Find()->Choose(false);  // Deny: no recording, a toast says why
     frame(2);
     EXPECT_FALSE(recorder->IsRecording());
     EXPECT_EQ(engine::PermissionDialog::Find(), nullptr);
+    nlohmann::json dump;
+    recorder->Describe(dump);
+    EXPECT_EQ(dump["lastToast"], "permission_denied");
 
     recorder->OnRecordButtonClick();  // a denial is not remembered: it asks again
     frame();

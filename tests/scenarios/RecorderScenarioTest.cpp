@@ -201,7 +201,7 @@ TEST(RecorderScenario, ThirtySecondsEndItByItself) {
     EXPECT_LT(w.frames, 30 * 48000 + 48000 / 30) << "stopped in the first frame past 30 s";
 }
 
-TEST(RecorderScenario, ADeniedPermissionLeavesEverythingAsItWas) {
+TEST(RecorderScenario, ADeniedPermissionLeavesEverythingAsItWasAndSaysWhy) {
     const RecorderRun run = runScript(
         "tap Canvas/DiscLeft/PlayStop\n"
         "frames 1\n"
@@ -215,7 +215,7 @@ TEST(RecorderScenario, ADeniedPermissionLeavesEverythingAsItWas) {
         "", {}, {"--permission", "deny"});
     const json r = recorder(run.dump());
     EXPECT_EQ(r["IsRecording"], false);
-    EXPECT_EQ(r["lastToast"], "") << "no message";
+    EXPECT_EQ(r["lastToast"], "permission_denied") << "a toast says that recording needs the permission";
     EXPECT_FALSE(fs::exists(run.data + "/effect.wav"));
 }
 
