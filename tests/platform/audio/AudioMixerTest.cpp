@@ -363,3 +363,117 @@ TEST_F(MixerTest, ReportedTimeIsTheTimeBeingHeard) {
 }
 
 }  // namespace
+
+namespace {
+
+// A 600 Hz tone whose level swells at 2.5 Hz: the swell's phase in the output tells which part
+// of the clip is being heard.
+constexpr double kSwellHz = 2.5;
+AudioClipPtr SwellClip(double seconds) {
+    const int frames = static_cast<int>(seconds * kRate);
+    std::vector<float> s(static_cast<size_t>(frames) * 2);
+    for (int k = 0; k < frames; ++k) {
+        const double t = static_cast<double>(k) / kRate;
+        const float v = static_cast<float>((0.3 + 0.2 * std::sin(2 * kPi * kSwellHz * t)) * std::sin(2 * kPi * 600 * t));
+        s[static_cast<size_t>(2 * k)] = s[static_cast<size_t>(2 * k + 1)] = v;
+    }
+    return AudioClip::FromSamples("swell", 2, kRate, std::move(s));
+}
+
+// The swell's phase of the output's power over [from, to), in frames after `start`.
+double SwellPhase(const std::vector<float>& x, size_t start, size_t from, size_t to) {
+    std::complex<double> sum = 0;
+    for (size_t k = from; k < to; ++k) {
+        const double v = x[start + k];
+        sum += v * v * std::polar(1.0, -2 * kPi * kSwellHz * static_cast<double>(k) / kRate);
+    }
+    return std::arg(sum);
+}
+
+}  // namespace
+
+// Setting a time sets the time heard, as reading it gives the time heard: with the key shift
+// on, the part of the clip asked for is heard at once (after the shift's own start), not a
+// backlog later, and the time read back is the time set.
+TEST_F(MixerTest, SettingATimeSetsTheTimeHeard) {
+    const AudioClipPtr clip = SwellClip(6.0);
+    auto jumpAndListen = [&](float pitch) {
+        mixer->SetFloat("Pitch", pitch);
+        source.Stop();
+        source.setClip(nullptr);
+        RenderFrames(kRate / 4);
+        source.setClip(clip);
+        source.Play();
+        RenderFrames(kRate / 2);  // the shift settles in
+        source.setTime(2.0f);
+        const size_t start = capture.left.size();
+        RenderFrames(kRate * 3 / 2);
+        return std::pair{SwellPhase(capture.left, start, kRate / 2, kRate * 3 / 2), source.time()};
+    };
+    const auto [dryPhase, dryTime] = jumpAndListen(1.0f);
+    EXPECT_NEAR(dryTime, 3.5, 1e-5);
+    for (float pitch : {0.7f, 1.2f, 2.0f}) {
+        const auto [phase, time] = jumpAndListen(pitch);
+        double late = (dryPhase - phase) / (2 * kPi * kSwellHz);
+        if (late < -0.2) late += 1 / kSwellHz;
+        if (late > 0.2) late -= 1 / kSwellHz;
+        EXPECT_NEAR(late, 0.0, 0.001) << "pitch " << pitch << ": heard " << late * 1000 << " ms late";
+        EXPECT_NEAR(time, 3.5, 0.5 / kRate) << "pitch " << pitch;
+    }
+}
+
+// A source put in step with another is heard in step with it from then on, to the sample,
+// whatever the two voices' speeds, their groups' key shifts and a tempo step that the sync makes
+// at the same block (each voice: source rate x group tempo; the target's heard time is scale x
+// the reference's).
+TEST(InStep, ASourcePutInStepWithAnotherStaysThereToTheSample) {
+    struct Case {
+        const char* name;
+        float refRate, refTempo, refKey;
+        float targetRate, tempoBefore, tempoAfter, targetKey;
+        double scale;
+    };
+    const Case cases[] = {
+        {"same speed", 1, 1, 1, 1, 1, 1, 1, 1},
+        {"target slower before, tempo stepped", 1, 1.1f, 1, 1, 1, 1.1f, 1, 1},
+        {"target at half, stepped to the reference", 1, 1.5f, 1, 1, 1, 1.5f, 1, 1},
+        {"another tempo by scale", 1, 1, 1, 1, 1, 1.024f, 1, 1.024},
+        {"reference scratched faster", 1.3f, 1, 1, 1, 1, 1.3f, 1, 1},
+        {"key shift on the target", 1, 1, 1, 1, 1, 1, 1.2f, 1},
+        {"key shift on both, a tempo step", 1, 1.2f, 0.8f, 1, 1, 1.2f, 1.25f, 1},
+        {"key shift on the reference only", 1, 1, 1.2f, 1, 0.9f, 0.5f, 1, 0.5},
+    };
+    for (const Case& c : cases) {
+        audiotest::AudioFixture audio;
+        AudioMixer* refGroup = audio.Mixer("InStepRef");
+        AudioMixer* targetGroup = audio.Mixer("InStepTarget");
+        refGroup->SetFloat("Tempo", c.refTempo);
+        refGroup->SetFloat("Pitch", c.refKey);
+        targetGroup->SetFloat("Tempo", c.tempoBefore);
+        targetGroup->SetFloat("Pitch", c.targetKey);
+        audio.StartAudio();
+        AudioSource reference, target;
+        reference.setOutputAudioMixerGroup(refGroup);
+        target.setOutputAudioMixerGroup(targetGroup);
+        reference.setClip(audiotest::SineClip(220, 4.0, 0.1f));
+        target.setClip(audiotest::SineClip(330, 3.0, 0.1f));
+        for (AudioSource* s : {&reference, &target}) {
+            s->setLoop(true);
+            s->Play();
+        }
+        reference.setPitch(c.refRate);
+        target.setPitch(c.targetRate);
+        audio.RenderFrames(kRate * 7 / 10);
+        targetGroup->SetFloat("Tempo", c.tempoAfter);
+        AudioSystem::Instance().SettleTempo(targetGroup);
+        target.setTimeInStepWith(reference, c.scale);
+        // Uneven steps, as frames are.
+        for (int frames : {333, 800, 512, 1000, 4096, 48000}) audio.RenderFrames(frames);
+        const double expected = std::fmod(c.scale * reference.time(), 3.0);
+        double off = (target.time() - expected) * kRate;
+        if (off > 1.5 * kRate) off -= 3.0 * kRate;
+        if (off < -1.5 * kRate) off += 3.0 * kRate;
+        EXPECT_NEAR(off, 0.0, 0.5) << c.name << ": frames off";
+        audio.StopAudio();
+    }
+}
