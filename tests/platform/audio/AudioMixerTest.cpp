@@ -366,28 +366,13 @@ TEST_F(MixerTest, ReportedTimeIsTheTimeBeingHeard) {
 
 namespace {
 
-// A 600 Hz tone whose level swells at 2.5 Hz: the swell's phase in the output tells which part
-// of the clip is being heard.
-constexpr double kSwellHz = 2.5;
 AudioClipPtr SwellClip(double seconds) {
     const int frames = static_cast<int>(seconds * kRate);
     std::vector<float> s(static_cast<size_t>(frames) * 2);
-    for (int k = 0; k < frames; ++k) {
-        const double t = static_cast<double>(k) / kRate;
-        const float v = static_cast<float>((0.3 + 0.2 * std::sin(2 * kPi * kSwellHz * t)) * std::sin(2 * kPi * 600 * t));
-        s[static_cast<size_t>(2 * k)] = s[static_cast<size_t>(2 * k + 1)] = v;
-    }
+    for (int k = 0; k < frames; ++k)
+        s[static_cast<size_t>(2 * k)] = s[static_cast<size_t>(2 * k + 1)] =
+            static_cast<float>(audiotest::Swell(static_cast<double>(k) / kRate));
     return AudioClip::FromSamples("swell", 2, kRate, std::move(s));
-}
-
-// The swell's phase of the output's power over [from, to), in frames after `start`.
-double SwellPhase(const std::vector<float>& x, size_t start, size_t from, size_t to) {
-    std::complex<double> sum = 0;
-    for (size_t k = from; k < to; ++k) {
-        const double v = x[start + k];
-        sum += v * v * std::polar(1.0, -2 * kPi * kSwellHz * static_cast<double>(k) / kRate);
-    }
-    return std::arg(sum);
 }
 
 }  // namespace
@@ -408,15 +393,15 @@ TEST_F(MixerTest, SettingATimeSetsTheTimeHeard) {
         source.setTime(2.0f);
         const size_t start = capture.left.size();
         RenderFrames(kRate * 3 / 2);
-        return std::pair{SwellPhase(capture.left, start, kRate / 2, kRate * 3 / 2), source.time()};
+        return std::pair{audiotest::SwellPhase(capture.left.data() + start, kRate / 2, kRate * 3 / 2), source.time()};
     };
     const auto [dryPhase, dryTime] = jumpAndListen(1.0f);
     EXPECT_NEAR(dryTime, 3.5, 1e-5);
     for (float pitch : {0.7f, 1.2f, 2.0f}) {
         const auto [phase, time] = jumpAndListen(pitch);
-        double late = (dryPhase - phase) / (2 * kPi * kSwellHz);
-        if (late < -0.2) late += 1 / kSwellHz;
-        if (late > 0.2) late -= 1 / kSwellHz;
+        double late = (dryPhase - phase) / (2 * kPi * audiotest::kSwellHz);
+        if (late < -0.2) late += 1 / audiotest::kSwellHz;
+        if (late > 0.2) late -= 1 / audiotest::kSwellHz;
         EXPECT_NEAR(late, 0.0, 0.001) << "pitch " << pitch << ": heard " << late * 1000 << " ms late";
         EXPECT_NEAR(time, 3.5, 0.5 / kRate) << "pitch " << pitch;
     }
