@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "DeckFixture.h"
+#include "decks/DeckStatusView.h"
+#include "platform/ui/Text.h"
 #include "decks/EffectView.h"
 #include "decks/GameManager.h"
 #include "decks/GenreCollectionItem.h"
@@ -111,6 +113,9 @@ TEST_F(GameManagerTest, SyncFollowsThePlayingOtherDeckAndAlwaysTakesItsBeatRate)
     EXPECT_NEAR(left->mixer->tempoSlider->value(), 0.1f, 1e-6f);
     EXPECT_NEAR(left->Bpm(), 72.0, 1e-4);
     EXPECT_NEAR(right->Bpm(), 72.0, 1e-4);
+    frame();
+    for (DiscPanel* deck : {left, right})  // shown beside each deck's tempo
+        EXPECT_EQ(deck->GetComponent<DeckStatusView>()->bpmLabel->text, "72.0 BPM");
 
     // The other deck playing elsewhere in its loop: the deck jumps onto its beat (half the
     // time in a loop at twice the tempo).
@@ -130,6 +135,7 @@ TEST_F(GameManagerTest, SyncFollowsThePlayingOtherDeckAndAlwaysTakesItsBeatRate)
     frames(1);
     EXPECT_FLOAT_EQ(left->mixer->tempoSlider->value(), 0.6f);
     EXPECT_EQ(left->Bpm(), 0.0) << "no tempo, no number";
+    EXPECT_EQ(left->GetComponent<DeckStatusView>()->bpmLabel->text, "");
     const float same = std::fmod(left->track->time() - right->track->time() + 10.0f, 10.0f);
     EXPECT_LT(std::min(same, 10.0f - same), 1e-4f);
 }

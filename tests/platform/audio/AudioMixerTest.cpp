@@ -134,6 +134,50 @@ TEST_F(MixerTest, FilterSweepsAreSmoothAndReturnToNeutral) {
     EXPECT_NEAR(audiotest::Rms(capture.left, tail, capture.left.size()), 0.5 / std::sqrt(2.0), 1e-4);
 }
 
+struct ThrowCase {
+    const char* name;
+    const char* parameter;
+    float from, to;
+};
+
+class FilterThrows : public MixerTest, public ::testing::WithParamInterface<ThrowCase> {};
+
+// The filter slider thrown end to end within a few frames, as a quick hand does, over a 1 kHz
+// tone: the cut-off's glide bends the tone's level and phase (a spread that falls away within
+// some 200 Hz of it); any line farther off is the coefficients' own stepping.
+TEST_P(FilterThrows, LeaveNoSidebandsBesideATone) {
+    const ThrowCase& c = GetParam();
+    constexpr size_t kFft = 16384;
+    const double toneHz = 341.0 * kRate / kFft;  // 999 Hz, on a bin of the analysis
+    const float amplitude = 0.5f;
+    ASSERT_TRUE(mixer->SetFloat(c.parameter, c.from));
+    source.setClip(audiotest::SineClip(toneHz, 2.0, amplitude));
+    source.Play();
+    RenderFrames(kRate / 2);
+    const size_t from = capture.left.size();
+    for (int frame = 1; frame <= 4; ++frame) {  // four frames at 60 per second
+        mixer->SetFloat(c.parameter, c.from + (c.to - c.from) * static_cast<float>(frame) / 4);
+        RenderFrames(kRate / 60);
+    }
+    RenderFrames(static_cast<int>(kFft));
+    const std::vector<double> spectrum = audiotest::Spectrum(capture.left, from, kFft);
+    const size_t toneBin = static_cast<size_t>(std::lround(toneHz * kFft / kRate));
+    const size_t spread = static_cast<size_t>(std::lround(250.0 * kFft / kRate));
+    double sideband = 1e-12;
+    // From 50 Hz up: the high-pass gliding down to its floor leaves a trace of its own
+    // resonance there (about -68 dB at 12 Hz), far below hearing.
+    for (size_t k = static_cast<size_t>(50.0 * kFft / kRate); k < spectrum.size(); ++k)
+        if (k + spread < toneBin || k > toneBin + spread) sideband = std::max(sideband, spectrum[k]);
+    EXPECT_LE(audiotest::Db(sideband / amplitude), -80.0) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Slider, FilterThrows,
+                         ::testing::Values(ThrowCase{"LowPassDown", "LS", 22000, 1000},
+                                           ThrowCase{"LowPassUp", "LS", 1000, 22000},
+                                           ThrowCase{"HighPassUp", "HS", 10, 3010},
+                                           ThrowCase{"HighPassDown", "HS", 3010, 10}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(MixerTest, TempoSpeedsUpEverySourceInTheGroup) {
     mixer->SetFloat("Tempo", 1.5f);
     RenderFrames(kRate / 4);  // glide to the new tempo
@@ -322,28 +366,13 @@ TEST_F(MixerTest, ReportedTimeIsTheTimeBeingHeard) {
 
 namespace {
 
-// A 600 Hz tone whose level swells at 2.5 Hz: the swell's phase in the output tells which part
-// of the clip is being heard.
-constexpr double kSwellHz = 2.5;
 AudioClipPtr SwellClip(double seconds) {
     const int frames = static_cast<int>(seconds * kRate);
     std::vector<float> s(static_cast<size_t>(frames) * 2);
-    for (int k = 0; k < frames; ++k) {
-        const double t = static_cast<double>(k) / kRate;
-        const float v = static_cast<float>((0.3 + 0.2 * std::sin(2 * kPi * kSwellHz * t)) * std::sin(2 * kPi * 600 * t));
-        s[static_cast<size_t>(2 * k)] = s[static_cast<size_t>(2 * k + 1)] = v;
-    }
+    for (int k = 0; k < frames; ++k)
+        s[static_cast<size_t>(2 * k)] = s[static_cast<size_t>(2 * k + 1)] =
+            static_cast<float>(audiotest::Swell(static_cast<double>(k) / kRate));
     return AudioClip::FromSamples("swell", 2, kRate, std::move(s));
-}
-
-// The swell's phase of the output's power over [from, to), in frames after `start`.
-double SwellPhase(const std::vector<float>& x, size_t start, size_t from, size_t to) {
-    std::complex<double> sum = 0;
-    for (size_t k = from; k < to; ++k) {
-        const double v = x[start + k];
-        sum += v * v * std::polar(1.0, -2 * kPi * kSwellHz * static_cast<double>(k) / kRate);
-    }
-    return std::arg(sum);
 }
 
 }  // namespace
@@ -364,15 +393,15 @@ TEST_F(MixerTest, SettingATimeSetsTheTimeHeard) {
         source.setTime(2.0f);
         const size_t start = capture.left.size();
         RenderFrames(kRate * 3 / 2);
-        return std::pair{SwellPhase(capture.left, start, kRate / 2, kRate * 3 / 2), source.time()};
+        return std::pair{audiotest::SwellPhase(capture.left.data() + start, kRate / 2, kRate * 3 / 2), source.time()};
     };
     const auto [dryPhase, dryTime] = jumpAndListen(1.0f);
     EXPECT_NEAR(dryTime, 3.5, 1e-5);
     for (float pitch : {0.7f, 1.2f, 2.0f}) {
         const auto [phase, time] = jumpAndListen(pitch);
-        double late = (dryPhase - phase) / (2 * kPi * kSwellHz);
-        if (late < -0.2) late += 1 / kSwellHz;
-        if (late > 0.2) late -= 1 / kSwellHz;
+        double late = (dryPhase - phase) / (2 * kPi * audiotest::kSwellHz);
+        if (late < -0.2) late += 1 / audiotest::kSwellHz;
+        if (late > 0.2) late -= 1 / audiotest::kSwellHz;
         EXPECT_NEAR(late, 0.0, 0.001) << "pitch " << pitch << ": heard " << late * 1000 << " ms late";
         EXPECT_NEAR(time, 3.5, 0.5 / kRate) << "pitch " << pitch;
     }
