@@ -120,11 +120,16 @@ void RecordingUnit::OnRecordButtonClick() {
     if (!engine::RuntimePermission::HasUserAuthorizedPermission(engine::RuntimePermission::WRITE_EXTERNAL_STORAGE)) {
         engine::Ref<RecordingUnit> self = this;
         // At most one question at a time: a tap while it is open changes nothing.
-        engine::RuntimePermission::RequestUserPermission(engine::RuntimePermission::WRITE_EXTERNAL_STORAGE,
-                                                         [self] {
-                                                             if (self) self->OnRecordButtonClick();
-                                                         },
-                                                         {}, localText("permission_storage"));
+        // A denial says why nothing was recorded; the next tap asks again.
+        engine::RuntimePermission::RequestUserPermission(
+            engine::RuntimePermission::WRITE_EXTERNAL_STORAGE,
+            [self] {
+                if (self) self->OnRecordButtonClick();
+            },
+            [self] {
+                if (self) self->showToast("permission_denied");
+            },
+            {localText("permission_storage"), localText("permission_allow"), localText("permission_deny")});
         return;
     }
     if (IsRecording()) StopRecording();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -20,6 +21,7 @@
 #include "platform/ui/PermissionDialog.h"
 #include "platform/ui/RuntimePermission.h"
 #include "platform/ui/UiFactory.h"
+#include "recording/RecordingTimeView.h"
 #include "recording/RecordingUnit.h"
 #include "recording/SaveToWav.h"
 #include "recording/ToastMessage.h"
@@ -120,10 +122,13 @@ TEST_F(RecordingUnitTest, AskingShowsTheDialogOnceAndAGrantStartsWithoutASecondT
     frame();
     ASSERT_NE(engine::PermissionDialog::Find(), nullptr);
     EXPECT_FALSE(recorder->IsRecording());
-    engine::PermissionDialog::Find()->Choose(false);  // Deny: nothing happens, no message
+    engine::PermissionDialog::Find()->Choose(false);  // Deny: no recording, a toast says why
     frame(2);
     EXPECT_FALSE(recorder->IsRecording());
     EXPECT_EQ(engine::PermissionDialog::Find(), nullptr);
+    nlohmann::json dump;
+    recorder->Describe(dump);
+    EXPECT_EQ(dump["lastToast"], "permission_denied");
 
     recorder->OnRecordButtonClick();  // a denial is not remembered: it asks again
     frame();
@@ -213,3 +218,16 @@ TEST_F(RecordingUnitTest, ThirtySecondsAreCountedOnTheUnscaledEngineClock) {
 }
 
 }  // namespace
+
+TEST(RecordingTimeView, ShowsWholeSecondsNeverPastTheLimit) {
+    struct Case {
+        double elapsed, limit;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, 30, "0:00 / 0:30"},    {0.99, 30, "0:00 / 0:30"}, {29.99, 30, "0:29 / 0:30"},
+        {31, 30, "0:30 / 0:30"},   {65, 90, "1:05 / 1:30"},   {-1, 30, "0:00 / 0:30"},
+        {NAN, 30, "0:00 / 0:30"},  {INFINITY, 30, "0:00 / 0:30"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(RecordingTimeView::Format(c.elapsed, c.limit), c.text) << c.elapsed;
+}

@@ -197,11 +197,26 @@ TEST(RecorderScenario, ThirtySecondsEndItByItself) {
         "tap Canvas/DiscLeft/PlayStop\n"
         "frames 1\n"
         "tap Canvas/RecButton\n"
-        "wait 29.9\n"
+        "wait 12.5\n"
+        "dump twelve.json\n"
+        "wait 17.4\n"
         "dump during.json\n"
         "wait 0.2\n"
         "dump dump.json\n");
     EXPECT_EQ(recorder(run.dump("during.json"))["IsRecording"], true);
+    // The elapsed time shows against the limit while it runs, and goes with the recording.
+    const auto time = [&](const std::string& name) {
+        const json dump = run.dump(name);
+        for (const auto& o : dump["objects"])
+            if (o["path"] == "Canvas/RecordingTime") return o["components"]["RecordingTimeView"];
+        ADD_FAILURE() << "no Canvas/RecordingTime";
+        return json();
+    };
+    EXPECT_EQ(time("twelve.json")["shown"], true);
+    EXPECT_EQ(time("twelve.json")["text"], "0:12 / 0:30");
+    EXPECT_NEAR(time("twelve.json")["fill"].get<double>(), 12.5 / 30, 0.01);
+    EXPECT_EQ(time("during.json")["text"], "0:29 / 0:30");
+    EXPECT_EQ(time("dump.json")["shown"], false);
     const json r = recorder(run.dump());
     EXPECT_EQ(r["IsRecording"], false);
     EXPECT_EQ(r["lastToast"], "can_share");
@@ -210,7 +225,7 @@ TEST(RecorderScenario, ThirtySecondsEndItByItself) {
     EXPECT_LT(w.frames, 30 * 48000 + 48000 / 30) << "stopped in the first frame past 30 s";
 }
 
-TEST(RecorderScenario, ADeniedPermissionLeavesEverythingAsItWas) {
+TEST(RecorderScenario, ADeniedPermissionLeavesEverythingAsItWasAndSaysWhy) {
     const RecorderRun run = runScript(
         "tap Canvas/DiscLeft/PlayStop\n"
         "frames 1\n"
@@ -224,7 +239,7 @@ TEST(RecorderScenario, ADeniedPermissionLeavesEverythingAsItWas) {
         "", {}, {"--permission", "deny"});
     const json r = recorder(run.dump());
     EXPECT_EQ(r["IsRecording"], false);
-    EXPECT_EQ(r["lastToast"], "") << "no message";
+    EXPECT_EQ(r["lastToast"], "permission_denied") << "a toast says that recording needs the permission";
     EXPECT_FALSE(fs::exists(run.data + "/effect.wav"));
 }
 

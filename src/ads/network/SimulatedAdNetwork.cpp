@@ -17,7 +17,6 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "localization/DLocalizeMe.h"
-#include "ui/EscapeBehaviour.h"
 #include "platform/ui/LayoutKit.h"
 
 using engine::GameObject;
@@ -106,10 +105,6 @@ void SimulatedAdNetwork::buildViews(GameObject& root) {
         .SetAlignment(engine::HorizontalAlign::Left, engine::VerticalAlign::Middle);
     auto& interClose = layout::Button(panel.gameObject(), "Close", "btn_close", {360, 190}, {90, 90});
     interClose.onClick.Add(*this, [this] { OnCloseInterstitial(); });
-    // While an ad is up the back key is the ad's: it closes it instead of a popup behind it.
-    auto& interBack = inter.AddComponent<EscapeBehaviour>();
-    interBack.escapeReaction = EscapeBehaviour::EscapeReaction::Custom;
-    interBack.escapeCustomEvent.Add(*this, [this] { OnCloseInterstitial(); });
     interstitial_ = &inter;
     inter.SetActive(false);
 
@@ -131,14 +126,6 @@ void SimulatedAdNetwork::buildViews(GameObject& root) {
     skip.onClick.Add(*this, [this] { OnSkip(); });
     auto& close = layout::Button(overlay, "Close", "btn_close", {860, 440}, {90, 90});
     close.onClick.Add(*this, [this] { OnCloseVideo(); });
-    auto& videoBack = overlay.AddComponent<EscapeBehaviour>();
-    videoBack.escapeReaction = EscapeBehaviour::EscapeReaction::Custom;
-    videoBack.escapeCustomEvent.Add(*this, [this] {
-        if (video_.ended)
-            OnCloseVideo();
-        else
-            OnSkip();
-    });
     skip_ = &skip.gameObject();
     close_ = &close.gameObject();
     overlay_ = &overlay;
@@ -226,6 +213,7 @@ void SimulatedAdNetwork::ShowInterstitial(const std::shared_ptr<AdSlot>& slot) {
     ++interstitialsShown_;
     dressHouseAd(slot->genre, interstitialPicture_.getOrNull(), interstitialTitle_.getOrNull(), "Quorvix DJ\n");
     if (interstitial_) interstitial_->SetActive(true);
+    holdKeys();
     pauseGame();
 }
 
@@ -235,6 +223,7 @@ void SimulatedAdNetwork::OnCloseInterstitial() {
     shownInterstitial_.reset();
     slot->status = AdSlot::Status::Idle;  // shown once; the owner loads a new one
     if (interstitial_) interstitial_->SetActive(false);
+    releaseKeys();
     resumeGame();
     slot->closed.Invoke();
 }
@@ -282,6 +271,7 @@ void SimulatedAdNetwork::ShowRewarded(const std::string& placementId, std::funct
     videoLength_ = video_.remaining;
     startRewardedLoad(now(), latency());  // the next one loads while this one plays
     if (overlay_) overlay_->SetActive(true);
+    holdKeys();
     pauseGame();
     refreshVideoView();
 }
@@ -298,6 +288,7 @@ void SimulatedAdNetwork::finishVideo(Result result) {
     auto callback = std::move(video_.onResult);
     video_ = Video{};
     if (overlay_) overlay_->SetActive(false);
+    releaseKeys();
     resumeGame();
     results_.push_back(RewardedVideoSdk::Name(result));
     if (callback) callback(result);
@@ -334,7 +325,32 @@ void SimulatedAdNetwork::resumeGame() {
     engine::AudioListener::setPause(savedAudioPause_);
 }
 
+void SimulatedAdNetwork::holdKeys() {
+    // A full-screen ad is the phone's own window: the back key closes (or skips) it and never
+    // reaches the screen or a popup behind it, however they were stacked.
+    if (keyOverlay_ == 0) keyOverlay_ = engine::Engine::Current().input().OpenOverlay();
+}
+
+void SimulatedAdNetwork::releaseKeys() {
+    if (keyOverlay_ == 0) return;
+    if (engine::Engine::HasCurrent()) engine::Engine::Current().input().CloseOverlay(keyOverlay_);
+    keyOverlay_ = 0;
+}
+
+void SimulatedAdNetwork::answerBackKey() {
+    if (keyOverlay_ == 0 || !engine::Engine::Current().input().backKeyReleasedFor(keyOverlay_)) return;
+    if (shownInterstitial_)
+        OnCloseInterstitial();
+    else if (video_.showing && video_.ended)
+        OnCloseVideo();
+    else if (video_.showing)
+        OnSkip();
+}
+
+void SimulatedAdNetwork::OnDestroy() { releaseKeys(); }
+
 void SimulatedAdNetwork::Update() {
+    answerBackKey();
     resolveLoads(now());
     if (!pendingFailures_.empty()) {
         auto failures = std::move(pendingFailures_);

@@ -7,7 +7,8 @@
 //
 // It lives on a kept root object "AdNetwork" made on first use, above every scene canvas and
 // below the toasts. While an interstitial or a video is on screen the game is paused (time scale
-// 0, audio paused); closing it puts both back as it found them, before any callback runs.
+// 0, audio paused) and the ad holds the keys (the back key closes or skips it); closing it puts
+// everything back as it found it, before any callback runs.
 // Loads run in real time. Main thread only; callbacks come from its Update, never from inside
 // the call that asked.
 
@@ -64,6 +65,7 @@ public:
 
 protected:
     void Update() override;
+    void OnDestroy() override;
 
 private:
     static SimulatedAdNetwork& create();
@@ -75,6 +77,9 @@ private:
     void dressHouseAd(int genre, engine::Image* picture, engine::Text* title, const std::string& prefix);
     void pauseGame();
     void resumeGame();
+    void holdKeys();
+    void releaseKeys();
+    void answerBackKey();
     void finishVideo(RewardedVideoSdk::ShowResult result);
     void refreshVideoView();
 
@@ -105,6 +110,7 @@ private:
 
     // What a shown ad found, put back when it closes.
     bool paused_ = false;
+    int keyOverlay_ = 0;  // the input overlay that holds the keys while an ad is up
     double savedTimeScale_ = 1;
     bool savedAudioPause_ = false;
 

@@ -285,11 +285,9 @@ TEST_F(MixerTest, ReverbLeavesADecayingTailOnlyWhenOn) {
 TEST_F(MixerTest, ReportedTimeIsTheTimeBeingHeard) {
     // A 600 Hz tone whose level swells at 2.5 Hz: the swell's phase in the output tells when
     // each part of the clip is heard.
-    constexpr double kSwellHz = 2.5;
     std::vector<float> s(static_cast<size_t>(4 * kRate) * 2);
     for (int k = 0; k < 4 * kRate; ++k) {
-        const double t = static_cast<double>(k) / kRate;
-        const float v = static_cast<float>((0.3 + 0.2 * std::sin(2 * kPi * kSwellHz * t)) * std::sin(2 * kPi * 600 * t));
+        const float v = static_cast<float>(audiotest::Swell(static_cast<double>(k) / kRate));
         s[static_cast<size_t>(2 * k)] = s[static_cast<size_t>(2 * k + 1)] = v;
     }
     const AudioClipPtr clip = AudioClip::FromSamples("swell", 2, kRate, std::move(s));
@@ -306,19 +304,15 @@ TEST_F(MixerTest, ReportedTimeIsTheTimeBeingHeard) {
         source.Play();
         const size_t start = capture.left.size();
         RenderFrames(kRate * 18 / 10);
-        std::complex<double> sum = 0;
-        for (size_t k = kRate * 6 / 10; k < static_cast<size_t>(kRate * 18 / 10); ++k) {
-            const double x = capture.left[start + k];
-            sum += x * x * std::polar(1.0, -2 * kPi * kSwellHz * static_cast<double>(k) / kRate);
-        }
-        return Heard{std::arg(sum), 1.8 - source.time()};
+        const double phase = audiotest::SwellPhase(capture.left.data() + start, kRate * 6 / 10, kRate * 18 / 10);
+        return Heard{phase, 1.8 - source.time()};
     };
     const Heard dry = play(1.0f);
     EXPECT_NEAR(dry.reportedLag, 0.0, 1e-5);
     for (float pitch : {0.5f, 0.7f, 1.25f, 2.0f}) {
         const Heard shifted = play(pitch);
-        double lag = (dry.swellPhase - shifted.swellPhase) / (2 * kPi * kSwellHz);
-        if (lag < -0.1) lag += 1 / kSwellHz;
+        double lag = (dry.swellPhase - shifted.swellPhase) / (2 * kPi * audiotest::kSwellHz);
+        if (lag < -0.1) lag += 1 / audiotest::kSwellHz;
         EXPECT_GT(lag, 0.005) << "pitch " << pitch << ": the shift delays what is heard";
         EXPECT_NEAR(shifted.reportedLag, lag, 0.001) << "pitch " << pitch;
     }
