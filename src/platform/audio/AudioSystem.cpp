@@ -320,6 +320,14 @@ uint32_t AudioSystem::SetTime(int voice, double seconds) {
     return send({.type = Command::Type::SetTime, .voice = voice, .value = seconds, .stamp = readbackFrames_});
 }
 
+uint32_t AudioSystem::SetTimeInStepWith(int voice, int referenceVoice, double scale) {
+    return send({.type = Command::Type::Follow, .voice = voice, .value = scale, .index = referenceVoice});
+}
+
+void AudioSystem::SettleTempo(const AudioMixer* mixer) {
+    if (mixer) send({.type = Command::Type::SettleTempo, .index = mixer->index()});
+}
+
 uint32_t AudioSystem::PlayOneShot(int voice, const AudioClipPtr& clip, float volumeScale) {
     return send({.type = Command::Type::OneShot, .voice = voice, .clip = keeper_.Lend(clip), .value = volumeScale});
 }
@@ -356,9 +364,18 @@ void AudioSystem::retireClip(Voice& v) {
 }
 
 void AudioSystem::apply(const Command& command) {
+    lastApplied_ = command.seq;
+    if (command.type == Command::Type::SettleTempo) {
+        if (command.index >= 0 && command.index < mixerCount_.load(std::memory_order_acquire))
+            mixers_[static_cast<size_t>(command.index)]->SettleTempo();
+        return;
+    }
     Voice& v = voices_[static_cast<size_t>(command.voice)];
     v.seq = std::max(v.seq, command.seq);
-    lastApplied_ = command.seq;
+    // Whatever moves the head later in the batch overrides a Follow asked for before it.
+    if (command.type != Command::Type::Follow && command.type != Command::Type::OneShot &&
+        command.type != Command::Type::SetGroup)
+        v.followSeq = 0;
     auto clipFrames = [&](double seconds) {
         if (!v.clip) return 0.0;
         const double length = v.clip->samples();
@@ -425,36 +442,30 @@ void AudioSystem::apply(const Command& command) {
                 if (o.active && o.owner == command.voice) o.reader.StartFadeOut();
             break;
         case Command::Type::SetTime: {
-            double position = clipFrames(command.value);
+            // The asked time is the time to be heard.
+            double heard = clipFrames(command.value);
             if (v.main.active && v.clip) {
+                const double step = upcomingStep(command.voice, v);
                 // Blocks rendered since the asked time was read: move on by as much as the
                 // voice itself plays in that span (none headless, where nothing renders
-                // between a frame's reads and its commands).
+                // between a frame's reads and its commands). A time read from another source
+                // is handed over with Follow instead, which needs no such guess.
                 const int64_t elapsed = framesRendered_.load(std::memory_order_relaxed) - command.stamp;
-                if (elapsed > 0 && elapsed < config_.sampleRate) {
-                    const AudioMixer* group = v.mixer >= 0 ? mixers_[static_cast<size_t>(v.mixer)] : nullptr;
-                    const double rate = static_cast<double>(controls_[static_cast<size_t>(command.voice)].rate.load(
-                                            std::memory_order_relaxed)) *
-                                        (group ? group->tempoEnd() : 1.0f);
-                    const double length = v.clip->samples();
-                    position += static_cast<double>(elapsed) * rate;
-                    if (controls_[static_cast<size_t>(command.voice)].loop.load(std::memory_order_relaxed))
-                        position = wrappedInto(position, length);
-                    position = std::clamp(position, 0.0, std::nextafter(length, 0.0));
-                }
-            }
-            if (v.main.active) {
-                const ClipReader current = v.main;
-                moveMainToTail(false);
-                v.main = current;
-                v.main.position = position;
-                v.main.active = true;
-                v.main.StartFadeIn();
+                if (elapsed > 0 && elapsed < config_.sampleRate) heard += static_cast<double>(elapsed) * step;
+                jumpTo(v, headFromHeard(command.voice, v, intoClip(command.voice, v, heard), step));
             } else {
-                v.main.position = position;
+                v.main.position = heard;
             }
             break;
         }
+        case Command::Type::Follow:
+            if (!v.clip) break;
+            if (followCount_ == static_cast<int>(follows_.size())) resolveFollows();  // never in practice
+            v.followSeq = command.seq;
+            v.followReference = command.index;
+            v.followScale = command.value;
+            follows_[static_cast<size_t>(followCount_++)] = {command.voice, command.seq};
+            break;
         case Command::Type::OneShot: {
             if (!command.clip) break;
             OneShot* slot = nullptr;
@@ -479,6 +490,8 @@ void AudioSystem::apply(const Command& command) {
         case Command::Type::SetGroup:
             v.mixer = command.index;
             break;
+        case Command::Type::SettleTempo:  // handled above: it names a group, not a voice
+            break;
     }
 }
 
@@ -497,6 +510,8 @@ void AudioSystem::renderVoice(int index, Voice& v, int frames) {
         v.gain = gain1;
         if (rate1 == 0.0f) v.main.motion = 0;  // started while held: stay silent
         v.rateFresh = false;
+    } else if (mixer && mixer->tempoSteppedThisBlock()) {
+        v.rate = rate1;  // the group's tempo steps at once (a sync's jump hides it)
     }
     v.rate0 = v.rate;
     v.rate1 = rate1;
@@ -521,22 +536,83 @@ void AudioSystem::renderVoice(int index, Voice& v, int frames) {
     v.gain = gain1;
 }
 
+const AudioMixer* AudioSystem::groupOf(const Voice& v) const {
+    const int mixerCount = mixerCount_.load(std::memory_order_acquire);
+    return v.mixer >= 0 && v.mixer < mixerCount ? mixers_[static_cast<size_t>(v.mixer)] : nullptr;
+}
+
+double AudioSystem::upcomingStep(int index, const Voice& v) const {
+    if (!v.clip) return 0.0;
+    const AudioMixer* group = groupOf(v);
+    const double rate = static_cast<double>(controls_[static_cast<size_t>(index)].rate.load(std::memory_order_relaxed)) *
+                        (group ? group->tempoEnd() : 1.0f);
+    return rate * v.clip->frequency() / config_.sampleRate;
+}
+
+double AudioSystem::intoClip(int index, const Voice& v, double position) const {
+    const double length = v.clip ? static_cast<double>(v.clip->samples()) : 0.0;
+    if (length <= 0) return 0.0;
+    if (controls_[static_cast<size_t>(index)].loop.load(std::memory_order_relaxed)) return wrappedInto(position, length);
+    return std::clamp(position, 0.0, std::nextafter(length, 0.0));
+}
+
+double AudioSystem::heardLagFrames(const Voice& v) const {
+    const AudioMixer* group = groupOf(v);
+    return group && v.main.active ? group->delayFrames() : 0.0;
+}
+
+double AudioSystem::heardFromHead(int index, const Voice& v, double head, double step) const {
+    const double lag = heardLagFrames(v);
+    return lag == 0.0 ? head : intoClip(index, v, head - lag * step);
+}
+
+double AudioSystem::headFromHeard(int index, const Voice& v, double heard, double step) const {
+    const double lag = heardLagFrames(v);
+    return lag == 0.0 ? heard : intoClip(index, v, heard + lag * step);
+}
+
 double AudioSystem::heardTime(int index, const Voice& v) const {
     if (!v.clip) return 0.0;
-    const int mixerCount = mixerCount_.load(std::memory_order_acquire);
-    const AudioMixer* mixer = v.mixer >= 0 && v.mixer < mixerCount ? mixers_[static_cast<size_t>(v.mixer)] : nullptr;
-    const double delay = mixer && v.main.active ? mixer->delayFrames() : 0.0;
-    if (delay == 0.0) return v.main.position / v.clip->frequency();
-    // The group's key shift delays what is heard: report the position that is heard now,
-    // as if the play head had moved at its present step meanwhile.
     const double step = v.rate * v.clip->frequency() / config_.sampleRate;
-    const double length = v.clip->samples();
-    double position = v.main.position - delay * step;
-    if (controls_[static_cast<size_t>(index)].loop.load(std::memory_order_relaxed))
-        position = wrappedInto(position, length);
-    else
-        position = std::clamp(position, 0.0, length);
-    return position / v.clip->frequency();
+    return heardFromHead(index, v, v.main.position, step) / v.clip->frequency();
+}
+
+void AudioSystem::jumpTo(Voice& v, double position) {
+    if (!v.main.active) {
+        v.main.position = position;
+        return;
+    }
+    // The old head fades out where it is while the new one fades in.
+    const ClipReader current = v.main;
+    dropTail(v);
+    v.tail = v.main;
+    v.tail.StartFadeOut();
+    v.tailOwnsClip = false;
+    v.main = current;
+    v.main.position = position;
+    v.main.active = true;
+    v.main.StartFadeIn();
+}
+
+void AudioSystem::resolveFollows() {
+    // After the whole batch: every start, clip, group and tempo step of the block is in place,
+    // so both heads move at the speeds they keep from here on.
+    for (int i = 0; i < followCount_; ++i) {
+        const auto [index, seq] = follows_[static_cast<size_t>(i)];
+        Voice& v = voices_[static_cast<size_t>(index)];
+        if (v.followSeq != seq || !v.clip) continue;
+        v.followSeq = 0;
+        const int refIndex = v.followReference;
+        double referenceSeconds = 0;
+        if (refIndex >= 0 && refIndex < kMaxVoices) {
+            const Voice& r = voices_[static_cast<size_t>(refIndex)];
+            if (r.allocated && r.clip)
+                referenceSeconds = heardFromHead(refIndex, r, r.main.position, upcomingStep(refIndex, r)) / r.clip->frequency();
+        }
+        const double heard = intoClip(index, v, v.followScale * referenceSeconds * v.clip->frequency());
+        jumpTo(v, headFromHeard(index, v, heard, upcomingStep(index, v)));
+    }
+    followCount_ = 0;
 }
 
 void AudioSystem::renderOneShots(int frames) {
@@ -588,6 +664,7 @@ void AudioSystem::renderBlock(float* out, int frames) {
     Command command;
     while (commands_.pop(command)) apply(command);
     appliedSeq_.store(lastApplied_, std::memory_order_release);
+    resolveFollows();
 
     const size_t samples = static_cast<size_t>(frames) * 2;
     float* master = master_.data();

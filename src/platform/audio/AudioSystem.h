@@ -132,6 +132,13 @@ public:
     uint32_t Play(int voice, double startSeconds);
     uint32_t StopVoice(int voice);
     uint32_t SetTime(int voice, double seconds);
+    // The voice's heard time becomes `scale` x the reference voice's heard time, both taken at
+    // the block the command takes effect in (after the whole batch of that block).
+    uint32_t SetTimeInStepWith(int voice, int referenceVoice, double scale);
+    // The group's tempo stands at its latest value from the block the frame's commands take
+    // effect in, stepping there at once instead of gliding: for a jump made in that same block
+    // (a sync), which hides the step and which a glide would leave behind.
+    void SettleTempo(const AudioMixer* mixer);
     uint32_t PlayOneShot(int voice, const AudioClipPtr& clip, float volumeScale);
     uint32_t SetGroup(int voice, AudioMixer* mixer);
 
@@ -143,13 +150,13 @@ private:
     AudioSystem();
 
     struct Command {
-        enum class Type : uint8_t { Reset, Release, SetClip, Play, Stop, SetTime, OneShot, SetGroup };
+        enum class Type : uint8_t { Reset, Release, SetClip, Play, Stop, SetTime, Follow, OneShot, SetGroup, SettleTempo };
         Type type = Type::Reset;
         int voice = 0;
         uint32_t seq = 0;
         const AudioClip* clip = nullptr;
         double value = 0;
-        int index = 0;
+        int index = 0;  // SetGroup, SettleTempo: the group; Follow: the reference voice
         // SetTime: the output frame at which the read-back times were valid. A playing voice
         // jumps to where the asked time has moved on by since, so that a time taken from one
         // source and given to another keeps them in step however many blocks went by meanwhile.
@@ -169,6 +176,10 @@ private:
         int oneShots = 0;
         // This block's ramps, shared with the voice's one-shots.
         float rate0 = 0, rate1 = 0, gain0 = 1, gain1 = 1;
+        // A pending Follow (its command's seq, 0 for none), resolved after the block's batch.
+        uint32_t followSeq = 0;
+        int followReference = -1;
+        double followScale = 1;
     };
     struct OneShot {
         bool active = false;
@@ -197,6 +208,19 @@ private:
     void retireClip(Voice& v);  // the voice lets go of its clip
     void renderVoice(int index, Voice& v, int frames);
     void renderOneShots(int frames);
+    void resolveFollows();
+    void jumpTo(Voice& v, double position);  // crossfaded, when the head plays
+    const AudioMixer* groupOf(const Voice& v) const;
+    // Clip frames the head moves per output frame from this block on.
+    double upcomingStep(int index, const Voice& v) const;
+    // A position in clip frames carried into the clip: wrapped when it loops, else held at its ends.
+    double intoClip(int index, const Voice& v, double position) const;
+    // The heard-time rule, one for reading a time and for setting one: what is heard lags the
+    // play head by the output frames of the group's delay, as if the head had moved at `step`
+    // meanwhile. Positions in clip frames.
+    double heardLagFrames(const Voice& v) const;
+    double heardFromHead(int index, const Voice& v, double head, double step) const;
+    double headFromHeard(int index, const Voice& v, double heard, double step) const;
     double heardTime(int index, const Voice& v) const;  // seconds into the voice's clip
 
     AudioConfig config_;
@@ -246,6 +270,9 @@ private:
     std::vector<Voice> voices_;
     std::array<OneShot, kMaxOneShots> oneShots_{};
     uint32_t lastApplied_ = 0;
+    // Voices with a Follow pending in this block's batch, in the order they were asked for.
+    std::array<std::pair<int, uint32_t>, kMaxVoices> follows_{};
+    int followCount_ = 0;
     std::vector<float> master_;
     std::array<const AudioClip*, 2 * (kMaxVoices + kMaxOneShots)> pendingReturns_{};
     int pendingReturnCount_ = 0;

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <initializer_list>
 #include <memory>
@@ -270,6 +271,44 @@ TEST(AudioRealtime, ATimeTakenFromOneSourceKeepsAnotherInStep) {
     StopSdlDummyDevice();
     EXPECT_GT(d, taken);
     EXPECT_NEAR(p, d, 1e-5) << "the pad lags the deck by " << (d - p) * 48000 << " frames";
+}
+
+// The same on the device's thread: a source put in step with another that plays at another
+// speed, its group's tempo stepped in the same frame, stands on the very sample the sync gave it
+// although blocks render while the frame runs.
+TEST(AudioRealtime, ASourcePutInStepWithAnotherStaysThereOnTheDeviceThread) {
+    if (!StartSdlDummyDevice()) GTEST_SKIP() << "no SDL dummy audio driver";
+    AudioMixer* deckGroup = AudioSystem::Instance().CreateMixer("RealtimeDeck");
+    AudioMixer* padGroup = AudioSystem::Instance().CreateMixer("RealtimePad");
+    deckGroup->ResetToDefaults();
+    padGroup->ResetToDefaults();
+    deckGroup->SetFloat("Tempo", 1.25f);
+    padGroup->SetFloat("Tempo", 0.9f);
+    AudioSource deck, pad;
+    deck.setOutputAudioMixerGroup(deckGroup);
+    pad.setOutputAudioMixerGroup(padGroup);
+    deck.setClip(audiotest::SineClip(220.0, 4.0, 0.1f));
+    pad.setClip(audiotest::SineClip(330.0, 3.0, 0.1f));
+    for (AudioSource* s : {&deck, &pad}) {
+        s->setLoop(true);
+        s->Play();
+    }
+    AudioSystem::Instance().Update(0.004);
+    std::this_thread::sleep_for(std::chrono::milliseconds(80));
+    AudioSystem::Instance().Update(0.004);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // blocks go by within the frame
+    padGroup->SetFloat("Tempo", 1.0f);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    AudioSystem::Instance().SettleTempo(padGroup);
+    pad.setTimeInStepWith(deck, 0.8);  // the pad's beat is 0.8 of the deck's: 1.25 x 0.8 = 1
+    AudioSystem::Instance().Update(0.004);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    AudioSystem::Instance().Update(0.004);
+    const double d = deck.time(), p = pad.time();
+    StopSdlDummyDevice();
+    double off = std::fmod(p - 0.8 * d + 6.0, 3.0);
+    if (off > 1.5) off -= 3.0;
+    EXPECT_NEAR(off * 48000, 0.0, 0.5) << "frames off";
 }
 
 }  // namespace
