@@ -196,8 +196,8 @@ void PitchShifter::filterFifo(int from) {
         antiAlias_[1].b0 = antiAlias_[0].b0;
         antiAlias_[1].b1 = antiAlias_[0].b1;
         antiAlias_[1].b2 = antiAlias_[0].b2;
-        antiAlias_[1].a1 = antiAlias_[0].a1;
-        antiAlias_[1].a2 = antiAlias_[0].a2;
+        antiAlias_[1].c1 = antiAlias_[0].c1;
+        antiAlias_[1].c2 = antiAlias_[0].c2;
         filterFactor_ = current_;
     }
     LaneBiquad first(antiAlias_[0]), second(antiAlias_[1]);

@@ -134,6 +134,50 @@ TEST_F(MixerTest, FilterSweepsAreSmoothAndReturnToNeutral) {
     EXPECT_NEAR(audiotest::Rms(capture.left, tail, capture.left.size()), 0.5 / std::sqrt(2.0), 1e-4);
 }
 
+struct ThrowCase {
+    const char* name;
+    const char* parameter;
+    float from, to;
+};
+
+class FilterThrows : public MixerTest, public ::testing::WithParamInterface<ThrowCase> {};
+
+// The filter slider thrown end to end within a few frames, as a quick hand does, over a 1 kHz
+// tone: the cut-off's glide bends the tone's level and phase (a spread that falls away within
+// some 200 Hz of it); any line farther off is the coefficients' own stepping.
+TEST_P(FilterThrows, LeaveNoSidebandsBesideATone) {
+    const ThrowCase& c = GetParam();
+    constexpr size_t kFft = 16384;
+    const double toneHz = 341.0 * kRate / kFft;  // 999 Hz, on a bin of the analysis
+    const float amplitude = 0.5f;
+    ASSERT_TRUE(mixer->SetFloat(c.parameter, c.from));
+    source.setClip(audiotest::SineClip(toneHz, 2.0, amplitude));
+    source.Play();
+    RenderFrames(kRate / 2);
+    const size_t from = capture.left.size();
+    for (int frame = 1; frame <= 4; ++frame) {  // four frames at 60 per second
+        mixer->SetFloat(c.parameter, c.from + (c.to - c.from) * static_cast<float>(frame) / 4);
+        RenderFrames(kRate / 60);
+    }
+    RenderFrames(static_cast<int>(kFft));
+    const std::vector<double> spectrum = audiotest::Spectrum(capture.left, from, kFft);
+    const size_t toneBin = static_cast<size_t>(std::lround(toneHz * kFft / kRate));
+    const size_t spread = static_cast<size_t>(std::lround(250.0 * kFft / kRate));
+    double sideband = 1e-12;
+    // From 50 Hz up: the high-pass gliding down to its floor leaves a trace of its own
+    // resonance there (about -68 dB at 12 Hz), far below hearing.
+    for (size_t k = static_cast<size_t>(50.0 * kFft / kRate); k < spectrum.size(); ++k)
+        if (k + spread < toneBin || k > toneBin + spread) sideband = std::max(sideband, spectrum[k]);
+    EXPECT_LE(audiotest::Db(sideband / amplitude), -80.0) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Slider, FilterThrows,
+                         ::testing::Values(ThrowCase{"LowPassDown", "LS", 22000, 1000},
+                                           ThrowCase{"LowPassUp", "LS", 1000, 22000},
+                                           ThrowCase{"HighPassUp", "HS", 10, 3010},
+                                           ThrowCase{"HighPassDown", "HS", 3010, 10}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(MixerTest, TempoSpeedsUpEverySourceInTheGroup) {
     mixer->SetFloat("Tempo", 1.5f);
     RenderFrames(kRate / 4);  // glide to the new tempo
