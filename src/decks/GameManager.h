@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "catalogue/DiscSide.h"
+#include "decks/BeatMatch.h"
 
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
@@ -68,6 +69,7 @@ protected:
 
 private:
     DiscPanel* otherDeck(const DiscPanel& disc) const;
+    BeatClock padClock(DiscSide side) const;
     EffectView* firstActivePad(const EffectView* except = nullptr) const;
     static float playingVolume(const engine::Ref<DiscPanel>& deck);
     // Stops the pad's loops, rewinds them and shows the pad off.

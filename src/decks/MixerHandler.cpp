@@ -44,7 +44,21 @@ void MixerHandler::setParameters(std::initializer_list<Parameter> parameters) {
             for (const Parameter& p : parameters) target->SetFloat(p.name, p.value);
 }
 
-void MixerHandler::OnTempo(float value) { setParameters({{"Tempo", value + 0.5f}}); }
+void MixerHandler::OnTempo(float value) {
+    if (effectsTempoScale_ == 1.0) {
+        setParameters({{"Tempo", value + 0.5f}});
+        return;
+    }
+    if (discMixer) discMixer->SetFloat("Tempo", value + 0.5f);
+    if (effectsMixer) effectsMixer->SetFloat("Tempo", static_cast<float>((value + 0.5) * effectsTempoScale_));
+}
+
+void MixerHandler::SetEffectsTempoScale(double scale) {
+    if (!(scale > 0) || !std::isfinite(scale)) scale = 1.0;
+    if (scale == effectsTempoScale_) return;
+    effectsTempoScale_ = scale;
+    OnTempo(tempoSlider ? tempoSlider->value() : 0.5f);
+}
 
 void MixerHandler::OnPitch(float value) { setParameters({{"Pitch", value + 0.5f}}); }
 
@@ -66,4 +80,5 @@ void MixerHandler::Describe(nlohmann::json& out) const {
     out["pitch"] = value(pitchSlider);
     out["reverb"] = value(reverbSlider);
     out["filter"] = value(filterSlider);
+    out["effectsTempoScale"] = effectsTempoScale_;
 }
