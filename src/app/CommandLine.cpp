@@ -125,8 +125,9 @@ CommandLineResult ParseCommandLine(int argc, const char* const* argv, bool withT
     else
         s.permissionAnswer = o.headless ? engine::PermissionAnswer::Grant : engine::PermissionAnswer::Ask;
     if (!o.audioOut.empty() && !o.headless) return fail("--audio-out needs --headless (or --script)");
-    if (o.headless && s.permissionAnswer == engine::PermissionAnswer::Ask)
-        return fail("--permission ask needs a window; use grant or deny headless");
+    // A scenario can answer the dialog with a tap or the back key; a bare headless run cannot.
+    if (o.headless && o.script.empty() && s.permissionAnswer == engine::PermissionAnswer::Ask)
+        return fail("--permission ask needs a window or a --script; use grant or deny headless");
 
     result.run = true;
     return result;

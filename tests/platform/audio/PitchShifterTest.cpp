@@ -120,3 +120,68 @@ TEST(PitchShifterRestart, ReportsTheDelayHeardRightAfterComingBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// A tone's figures under the key shift, from a sinusoid at the shifted frequency fitted
+// window by window (50 ms, Hann-weighted, every 10 ms): what each fit leaves over is the
+// distortion and noise, the phase's walk from one window to the next the pitch's error.
+struct ToneFigures {
+    double thdnDb = 0;
+    double worstCents = 0;
+};
+
+ToneFigures MeasureTone(const std::vector<float>& x, size_t from, double hz) {
+    constexpr int kWindow = kRate / 20, kHop = kRate / 100;
+    const double w = 2 * kPi * hz / kRate;
+    double left = 0, total = 0, lastPhase = 0, worst = 0;
+    bool first = true;
+    for (size_t a = from; a + kWindow <= x.size(); a += kHop) {
+        double ss = 0, sc = 0, cc = 0, xs = 0, xc = 0, xx = 0;
+        for (int n = 0; n < kWindow; ++n) {
+            const double weight = 0.5 - 0.5 * std::cos(2 * kPi * (n + 0.5) / kWindow);
+            const double s = std::sin(w * static_cast<double>(a + n)), c = std::cos(w * static_cast<double>(a + n));
+            const double v = x[a + static_cast<size_t>(n)];
+            ss += weight * s * s, sc += weight * s * c, cc += weight * c * c;
+            xs += weight * v * s, xc += weight * v * c, xx += weight * v * v;
+        }
+        const double det = ss * cc - sc * sc;
+        const double sinPart = (xs * cc - xc * sc) / det, cosPart = (xc * ss - xs * sc) / det;
+        left += xx - (sinPart * xs + cosPart * xc);
+        total += xx;
+        const double phase = std::atan2(cosPart, sinPart);
+        if (!first) {
+            const double walk = std::remainder(phase - lastPhase, 2 * kPi);
+            const double offHz = walk * kRate / (2 * kPi * kHop);
+            worst = std::max(worst, std::fabs(1200 * std::log2(1 + offHz / hz)));
+        }
+        lastPhase = phase;
+        first = false;
+    }
+    return {10 * std::log10(std::max(left, 1e-30) / total), worst};
+}
+
+double Tone440(double t) { return 0.5 * std::sin(2 * kPi * 440 * t); }
+
+TEST(PitchShifterQuality, ATonesPitchAndCleanlinessAtEveryShift) {
+    // Fully in the path for 5 s at each shift; judged after the first second.
+    struct Case {
+        double semitones;
+        double thdnDb;  // the most distortion and noise allowed
+        double cents;   // the most the pitch may be off in any window
+    };
+    for (Case c : {Case{-12, -37, 2.5}, Case{-7, -40, 1}, Case{-4, -44, 1}, Case{-2, -49, 1}, Case{2, -48, 1},
+                   Case{4, -42, 1}, Case{7, -37, 1}}) {
+        const double factor = std::pow(2.0, c.semitones / 12);
+        ShifterRun run(512, Tone440);
+        run.play(5.0, static_cast<float>(factor));
+        const ToneFigures figures = MeasureTone(run.out, kRate, 440 * factor);
+        std::printf("%+.0f st: THD+N %.1f dB, pitch at worst %.2f cents off\n", c.semitones, figures.thdnDb,
+                    figures.worstCents);
+        EXPECT_EQ(run.shifter.underruns(), 0) << c.semitones << " st";
+        EXPECT_LT(figures.thdnDb, c.thdnDb) << c.semitones << " st";
+        EXPECT_LT(figures.worstCents, c.cents) << c.semitones << " st";
+    }
+}
+
+}  // namespace
