@@ -76,6 +76,8 @@ AppHost::~AppHost() {
     engine::AudioSystem::Instance().Stop();  // finishes the WAV file
     engine::ShareSheet::SetWindowMode({});
     display_.reset();
+    // Changes still waiting for a locked or full database get their last try while the log is open.
+    engine::PlayerPrefs::Close();
     if (started_) engine::Log::Debug("Quorvix DJ stopped");
     engine::Log::CloseFile();
 }

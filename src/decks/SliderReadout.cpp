@@ -63,6 +63,11 @@ std::string SliderReadout::Format(Kind kind, float value, const Units& units) {
 
 std::string SliderReadout::Format(Kind kind, float value) { return Format(kind, value, Units()); }
 
+std::string SliderReadout::FormatBpm(double bpm, const Units& units) {
+    if (!std::isfinite(bpm) || bpm <= 0) return "";
+    return fill(units.bpm, printf1("%.1f", bpm));
+}
+
 SliderReadout::Units SliderReadout::LocalUnits() {
     Units units;
     DTools::DLocalizationManager* texts = DTools::DLocalizationManager::Instance();
@@ -71,6 +76,7 @@ SliderReadout::Units SliderReadout::LocalUnits() {
         {&units.percent, "readout_percent"},  {&units.semitones, "readout_semitones"},
         {&units.off, "readout_off"},          {&units.lowPass, "readout_lowpass"},
         {&units.highPass, "readout_highpass"}, {&units.kilohertz, "readout_kilohertz"},
+        {&units.bpm, "readout_bpm"},
     };
     for (const auto& [unit, key] : keys) {
         const std::string text = texts->GetDisplayText(key);

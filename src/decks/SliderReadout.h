@@ -27,6 +27,7 @@ public:
         std::string lowPass = "LP %1";
         std::string highPass = "HP %1";
         std::string kilohertz = "%1k";
+        std::string bpm = "%1 BPM";
     };
     // The units in the interface language; English where a text is missing.
     static Units LocalUnits();
@@ -39,6 +40,9 @@ public:
     // The text for a slider value of this kind ("+12%", "-3.0 st", "40%", "LP 4.2k", "OFF").
     static std::string Format(Kind kind, float value, const Units& units);
     static std::string Format(Kind kind, float value);  // in English
+    // Beats per minute as a deck shows them beside its tempo ("125.0 BPM"); empty when the
+    // tempo is unknown (0), never a wrong number.
+    static std::string FormatBpm(double bpm, const Units& units);
 
     void Describe(nlohmann::json& out) const override;
 

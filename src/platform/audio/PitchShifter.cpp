@@ -143,8 +143,8 @@ void PitchShifter::designFilter() {
     antiAlias_[1].b0 = antiAlias_[0].b0;
     antiAlias_[1].b1 = antiAlias_[0].b1;
     antiAlias_[1].b2 = antiAlias_[0].b2;
-    antiAlias_[1].a1 = antiAlias_[0].a1;
-    antiAlias_[1].a2 = antiAlias_[0].a2;
+    antiAlias_[1].c1 = antiAlias_[0].c1;
+    antiAlias_[1].c2 = antiAlias_[0].c2;
     filterSpeed_ = current_;
 }
 
