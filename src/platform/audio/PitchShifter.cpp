@@ -78,7 +78,7 @@ void PitchShifter::Prepare(int sampleRate, int maxBlock) {
     seek_ = sampleRate * kSeekMs / 1000;
     // The longest look back: a restart at the highest factor (the start's search, the onsets'
     // history) or a grain lagging behind at the lowest.
-    const int lookBack = static_cast<int>(nominalDelay(kMaxFactor)) + seek_ + kMatchFrames +
+    const int lookBack = static_cast<int>(nominalDelay(kMaxFactor)) + 2 * seek_ + kMatchFrames +
                          kOnsetFrames * (kOnsetHistory + 2) + kFilterSettle + 2 * hop_ + maxBlock;
     int64_t ring = 1;
     while (ring < lookBack + 2 * maxBlock) ring *= 2;
@@ -96,7 +96,6 @@ void PitchShifter::Prepare(int sampleRate, int maxBlock) {
     coarse_.assign(scratch_.size(), 0.0f);
     reference_.assign(static_cast<size_t>(kMatchFrames), 0.0f);
     wetBlock_.assign(static_cast<size_t>(maxBlock) * 2, 0.0f);
-    lags_.assign(static_cast<size_t>(hop_), 0.0);
     written_ = 0;
     current_ = 1;
     wet_ = 0;
@@ -283,7 +282,9 @@ void PitchShifter::startGrain(int64_t now, float speed, float highest) {
     sinceStart_ = 0;
     nextGrain_ = now + hop_;
     const double nominal = static_cast<double>(now) - nominalDelay(highest);
-    const int64_t last = FloorFrame(nominal);
+    // The search window sits half a window back from the latest start, moved by up to half a
+    // window either way so that the grains' mean lag stays where delayFrames says it is.
+    const int64_t last = FloorFrame(nominal - seek_ / 2.0 + std::clamp(steer_, -seek_ / 2.0, seek_ / 2.0));
     const double follow = grain_.pos;  // where the old grain goes on
     const int64_t followFrame = FloorFrame(follow);
     for (int i = 0; i < kMatchFrames; ++i) reference_[static_cast<size_t>(i)] = mono(followFrame + i);
@@ -299,7 +300,7 @@ void PitchShifter::startGrain(int64_t now, float speed, float highest) {
         if (follow <= ahead && follow >= behind) {
             start = follow;
         } else if (!onsetBetween(follow, follow + reach)) {
-            int64_t first = last - seek_, latest = last;
+            int64_t first = last - seek_, latest = FloorFrame(nominal);  // up to the latest allowed
             if (start < follow)
                 first = std::max(first, static_cast<int64_t>(std::ceil(onsetEndBefore(follow + reach))));
             else
@@ -310,9 +311,22 @@ void PitchShifter::startGrain(int64_t now, float speed, float highest) {
     }
     grain_.pos = start;
     grain_.active = true;
+    layout_ = highest;
+    // The lag this grain brings, on average over its life, against the one reported: what it
+    // lags more moves the next windows later (summed, within a window either way).
+    const double mean = static_cast<double>(now) - start + (1.0 - speed) * (hop_ + crossfade_) / 2.0;
+    steer_ = std::clamp(steer_ + 0.5 * (mean - heardDelay(highest, speed)), -1.0 * seek_, 1.0 * seek_);
 }
 
-void PitchShifter::begin(const float* dry, int frames, int64_t blockStart, float highest, float target) {
+double PitchShifter::heardDelay(float layout, float speed) const {
+    // A grain starts, on average, half a window back from the latest start the layout for the
+    // fastest speed allows, and its lag changes by (1 - speed) a frame: its weight rises over a
+    // crossfade, holds and falls over the next, so its mean lag is the one at the middle of its
+    // life.
+    return nominalDelay(layout) + seek_ / 2.0 + (1.0 - speed) * (hop_ + crossfade_) / 2.0;
+}
+
+void PitchShifter::begin(const float* dry, int frames, int64_t blockStart, float highest) {
     // Rebuild the filtered input from the raw history, then start one grain where it best
     // matches the dry signal it is crossfaded with (so that the two do not cancel).
     antiAlias_[0].reset();
@@ -322,25 +336,19 @@ void PitchShifter::begin(const float* dry, int frames, int64_t blockStart, float
     runFill_ = 0;
     runsSeen_ = 0;
     onsetCount_ = 0;
-    const int64_t from = blockStart - static_cast<int64_t>(nominalDelay(highest)) - seek_ -
+    const int64_t from = blockStart - static_cast<int64_t>(nominalDelay(highest)) - 2 * seek_ -
                          kOnsetFrames * (kOnsetHistory + 1) - kFilterSettle;
     prepareInput(from, written_);
     const int length = std::min(frames, kMatchFrames);
     for (int i = 0; i < length; ++i) reference_[static_cast<size_t>(i)] = dry[2 * i] + dry[2 * i + 1];
-    const int64_t last = FloorFrame(static_cast<double>(blockStart) - nominalDelay(highest));
+    const int64_t last = FloorFrame(static_cast<double>(blockStart) - nominalDelay(highest) - seek_ / 2.0);
     grain_.pos = bestMatch(reference_.data(), length, last - seek_, last);
+    steer_ = 0;
+    layout_ = highest;
     grain_.active = true;
     previous_.active = false;
     sinceStart_ = crossfade_;
     nextGrain_ = blockStart + hop_;
-    // The delay heard is the mean over the last hop of each frame's lag behind the input (a
-    // grain's lag changes with the read speed; over a whole hop that repeats). Until a hop has
-    // been played, the first grain's: its lag at its start, less what the read speed takes off
-    // by the middle of its life.
-    const double first = static_cast<double>(blockStart) - grain_.pos + (1.0 - target) * (hop_ + crossfade_) / 2.0;
-    std::fill(lags_.begin(), lags_.end(), first);
-    lagSum_ = first * hop_;
-    lagAt_ = 0;
     running_ = true;
 }
 
@@ -377,13 +385,8 @@ void PitchShifter::render(float* out, int frames, int64_t blockStart, float spee
                          Float4{in, in, 1.0f - in, 1.0f - in};
         out[2 * f] = y[0] + y[2];
         out[2 * f + 1] = y[1] + y[3];
-        const double heard = fading ? in * grain_.pos + (1.0f - in) * previous_.pos : grain_.pos;
         grain_.pos += speed;
         previous_.pos += speed;
-        const double lag = static_cast<double>(now) - heard;
-        lagSum_ += lag - lags_[static_cast<size_t>(lagAt_)];
-        lags_[static_cast<size_t>(lagAt_)] = lag;
-        if (++lagAt_ == hop_) lagAt_ = 0;
         ++sinceStart_;
     }
 }
@@ -415,10 +418,14 @@ void PitchShifter::Process(float* io, int frames, float target) {
     }
     // The fastest the grains can read before the next block: the delay is laid out for it.
     const float highest = std::max({start, current_, target});
-    if (!running_)
-        begin(io, frames, blockStart, highest, target);
-    else
+    if (!running_) {
+        begin(io, frames, blockStart, highest);
+    } else {
         prepareInput(blockStart, written_);
+        // Asked to read faster than the grain playing was laid out for, it would overtake the
+        // input: the next grain starts now, farther back (once the crossfade before is over).
+        if (highest > layout_ && sinceStart_ >= crossfade_) nextGrain_ = blockStart;
+    }
 
     // Fully in the path, the grains are the output: render them straight into the block.
     const bool fullyWet = wanted && wet_ == 1.0f;
@@ -441,7 +448,10 @@ void PitchShifter::Process(float* io, int frames, float target) {
         frame[1] += wet_ * (w[1] - frame[1]);
     }
     if (wet_ == 0.0f) running_ = false;
-    delay_ = running_ ? lagSum_ / hop_ : 0.0;
+    // What is heard lags by what the grains are steered to: one figure per speed, so that a
+    // time read back stays put while the grains' own lags move about it (by up to half a
+    // search window, the splices' choice).
+    delay_ = running_ ? heardDelay(layout_, current_) : 0.0;
 }
 
 }  // namespace engine

@@ -35,9 +35,9 @@ public:
     void Process(float* io, int frames, float target);
 
     bool inPath() const { return wet_ > 0.0f; }
-    // How many output frames what is heard lags behind what came in: the mean over the last
-    // hop (each grain's lag changes along it with the read speed); 0 while the stage is
-    // (mostly) out of the path.
+    // How many output frames what is heard lags behind what came in: one figure per factor,
+    // which the grains are steered to keep on average (each one's own lag moves with its
+    // splice and along it with the read speed); 0 while the stage is (mostly) out of the path.
     double delayFrames() const { return wet_ >= 0.5f ? delay_ : 0.0; }
     float factor() const { return current_; }
     // Reads the grains would have made of input that had not come in yet (never, by design).
@@ -52,7 +52,8 @@ private:
     void store(const float* in, int frames);
     void designFilter();
     void prepareInput(int64_t from, int64_t to);
-    void begin(const float* dry, int frames, int64_t blockStart, float highest, float target);
+    void begin(const float* dry, int frames, int64_t blockStart, float highest);
+    double heardDelay(float layout, float speed) const;
     void startGrain(int64_t now, float speed, float highest);
     double bestMatch(const float* reference, int length, int64_t first, int64_t last);
     bool onsetBetween(double from, double to) const;
@@ -99,9 +100,8 @@ private:
     Biquad antiAlias_[2];
     float filterSpeed_ = 0;  // the speed antiAlias_ is designed for
     int underruns_ = 0;
-    std::vector<double> lags_;  // each of the last hop's frames: how far it lagged the input
-    double lagSum_ = 0;
-    int lagAt_ = 0;
+    float layout_ = 1;  // the fastest speed the grain playing was laid out for
+    double steer_ = 0;  // how much later the next search window sits, for the lag reported
     double delay_ = 0;
 };
 

@@ -95,6 +95,19 @@ TEST(PitchShifterRestart, ComesBackWithoutUnderrunGapOrClickAtEveryFactor) {
 }
 
 
+TEST(PitchShifterMoves, TheFactorMovingInThePathNeverOvertakesTheInputNorClicks) {
+    // Jumps of the wanted factor while the stage runs, the fastest up and down the range.
+    for (int block : {512, 64}) {
+        ShifterRun run(block, Tone);
+        run.play(0.3, 0.5f);
+        const size_t from = run.out.size();
+        for (float factor : {2.0f, 0.7f, 1.5f, 0.5f, 1.25f}) run.play(0.3, factor);
+        EXPECT_EQ(run.shifter.underruns(), 0) << "block " << block;
+        const float steepest = 0.5f * static_cast<float>(2 * kPi * 330 * 2.0 / kRate);
+        EXPECT_LT(run.largestStep(from), 1.6f * steepest) << "block " << block;
+    }
+}
+
 TEST(PitchShifterRestart, ReportsTheDelayHeardRightAfterComingBack) {
     for (float factor : {0.7f, 1.25f, 2.0f}) {
         ShifterRun run(512, audiotest::Swell);
