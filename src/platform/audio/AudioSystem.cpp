@@ -585,7 +585,9 @@ double AudioSystem::headFromHeard(int index, const Voice& v, double heard, doubl
 
 double AudioSystem::heardTime(int index, const Voice& v) const {
     if (!v.clip) return 0.0;
-    const double step = v.rate * v.clip->frequency() / config_.sampleRate;
+    double step = v.rate * v.clip->frequency() / config_.sampleRate;
+    // A head standing at an end does not move, whatever its rate: what is heard is that end.
+    if (v.main.holdAtEnds && (v.main.position <= 0.0 || v.main.position >= v.clip->samples())) step = 0.0;
     return heardFromHead(index, v, v.main.position, step) / v.clip->frequency();
 }
 
