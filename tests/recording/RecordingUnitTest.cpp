@@ -79,6 +79,9 @@ protected:
         recorder->OnAudioFilterRead(data.data(), 960, 2);
     }
     bool temporaryMute() { return AudioManager::Instance().TemporarySoundMute(); }
+    // The writer task started outside a frame (these tests play the audio thread between
+    // frames) is done.
+    void written() { engine.tasks().WaitIdle(); }
 
     Engine engine;
     engine::ServiceSettings savedSettings;
@@ -99,11 +102,12 @@ TEST_F(RecordingUnitTest, OneSecondOfStereoIsCountedAndDeclaredInWholeFrames) {
     EXPECT_TRUE(recorder->IsSaving());
     EXPECT_FALSE(temporaryMute());
     EXPECT_FALSE(rec->gameObject().activeSelf()) << "hidden while saving";
-    block();  // after the header: dropped, not written
+    block();  // after the stop: dropped, not written
+    written();
     const auto bytes = readBytes(RecordingUnit::WavPath());
     EXPECT_EQ(bytes.size(), 44u + 192000u);
     EXPECT_EQ(le32(bytes, 40), 192000u);
-    frame(2);
+    frame(2);  // the conversion starts, then reports
     EXPECT_FALSE(recorder->IsSaving());
     EXPECT_TRUE(recorder->enableShare());
     EXPECT_TRUE(share->gameObject().activeSelf());
@@ -141,6 +145,7 @@ TEST_F(RecordingUnitTest, RecordRequestsWhileSavingAreIgnored) {
     frame();
     for (int i = 0; i < 10; ++i) block();
     recorder->StopRecording();
+    written();
     const auto saved = readBytes(RecordingUnit::WavPath());
     recorder->OnRecordButtonClick();  // a quick second tap, or a late grant
     recorder->StartRecording();
@@ -154,7 +159,9 @@ TEST_F(RecordingUnitTest, ANewScreensRecorderWaitsForTheLastScreensConversion) {
     recorder->OnRecordButtonClick();
     frame();
     for (int i = 0; i < 10; ++i) block();
-    recorder->StopRecording();  // converting now
+    recorder->StopRecording();
+    written();
+    frame();  // converting now
     engine.scenes().LoadScene(1);  // the person leaves and comes straight back
     engine.scenes().LoadScene(0);
     recorder->StartRecording();
@@ -189,6 +196,7 @@ TEST_F(RecordingUnitTest, LeavingTheSceneMidRecordingLeavesAValidFileAndTheSound
     for (int i = 0; i < 5; ++i) block();
     engine.scenes().LoadScene(1);
     frame();
+    written();
     EXPECT_EQ(RecordingUnit::Instance(), nullptr);
     EXPECT_FALSE(temporaryMute());
     const auto bytes = readBytes(RecordingUnit::WavPath());

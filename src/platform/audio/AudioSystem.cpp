@@ -1,9 +1,8 @@
 #include "platform/audio/AudioSystem.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <thread>
+#include <cstring>
 
 #if defined(__SSE__) || defined(__x86_64__)
 #include <xmmintrin.h>
@@ -67,6 +66,9 @@ AudioSystem::AudioSystem()
       returns_(kCommandCapacity + 2 * (kMaxVoices + kMaxOneShots)),
       readback_(new VoiceReadback[kMaxVoices]),
       voices_(kMaxVoices) {
+    readbackScratch_.reset(new VoiceReadback[kMaxVoices]);
+    tapList_ = std::make_shared<const TapList>();
+    activeTaps_.store(tapList_.get());
     for (int i = kMaxVoices - 1; i >= 0; --i) freeVoices_.push_back(i);
     mixerStore_.reserve(kMaxMixers);
     config_.device = AudioDeviceKind::None;
@@ -115,36 +117,60 @@ void AudioSystem::Stop() {
     concurrent_ = false;
     activeKind_ = AudioDeviceKind::None;
     drainReturns();
+    flushBacklog();
+    releaseRetired(true);  // nothing renders any more
 }
 
 void AudioSystem::Update(double unscaledDeltaTime) {
+    flushBacklog();
     commands_.publish();  // this frame's commands, as one batch
     drainReturns();
     if (device_ && !device_->concurrent()) device_->Advance(unscaledDeltaTime);
     drainReturns();
     takeReadback();
+    releaseRetired(false);
+    if (const int failed = renderFailures_.exchange(0); failed > 0)
+        Log::Error("AUDIO: " + std::to_string(failed) + " block(s) failed to render and were silenced");
+}
+
+// Commands that found the ring full go in, oldest first, as far as there is room (with a
+// device thread; otherwise the backlog is applied here, nothing rendering meanwhile).
+void AudioSystem::flushBacklog() {
+    if (backlog_.empty()) return;
+    if (!concurrent_) {
+        RenderScope scope;
+        commands_.publish();
+        Command pending;
+        while (commands_.pop(pending)) apply(pending);
+        for (const Command& c : backlog_) apply(c);
+        backlog_.clear();
+        drainReturns();
+        return;
+    }
+    while (!backlog_.empty() && commands_.stage(backlog_.front())) backlog_.pop_front();
 }
 
 void AudioSystem::takeReadback() {
     // A sequence lock: the audio thread's store of the times takes a microsecond or so, so a
-    // few tries find a consistent set; the last try is taken as it is (never waits for a block).
-    for (int attempt = 0; attempt < 64; ++attempt) {
-        const uint64_t before = publishSeq_.load(std::memory_order_acquire);
-        if (before & 1) continue;
+    // few tries find a consistent set. Each try copies into scratch; when none succeeds the
+    // last whole set stays, with its own stamp (never a torn copy, never a wait for a block).
+    int64_t frames = 0;
+    const bool whole = publishLock_.TryRead(kReadbackAttempts, [&] {
         for (int i = 0; i < kMaxVoices; ++i) {
             const VoiceControl& c = controls_[static_cast<size_t>(i)];
-            VoiceReadback& r = readback_[static_cast<size_t>(i)];
+            VoiceReadback& r = readbackScratch_[static_cast<size_t>(i)];
             r.time = c.time.load(std::memory_order_acquire);
             r.playing = c.playing.load(std::memory_order_acquire);
             r.acknowledged = c.acknowledged.load(std::memory_order_acquire);
         }
-        const int64_t frames = publishedFrames_.load(std::memory_order_acquire);
-        if (publishSeq_.load(std::memory_order_relaxed) == before) {
-            readbackFrames_ = frames;
-            return;
-        }
+        frames = publishedFrames_.load(std::memory_order_acquire);
+    });
+    if (!whole) {
+        ++tornReadbacks_;
+        return;
     }
-    readbackFrames_ = publishedFrames_.load(std::memory_order_relaxed);
+    std::swap(readback_, readbackScratch_);
+    readbackFrames_ = frames;
 }
 
 void AudioSystem::AdvanceHeadless(double seconds) { Update(seconds); }
@@ -178,36 +204,48 @@ std::vector<AudioMixer*> AudioSystem::mixers() const {
 
 // ---- filter taps ----
 
-void AudioSystem::publishTaps(const TapList& list) {
-    const int next = 1 - activeTaps_.load();
-    tapBuffers_[next] = list;
-    activeTaps_.store(next);
-    // A block that started before the switch may still call the old list: wait for it. The
-    // audio thread itself never waits; a tap that removes itself from its callback cannot.
-    if (!concurrent_ || tlInRender) return;
-    const uint64_t epoch = renderEpoch_.load();
-    if ((epoch & 1) == 0) return;
-    while (renderEpoch_.load() == epoch) std::this_thread::sleep_for(std::chrono::microseconds(100));
+// A fresh list for the audio thread; the one it replaces is retired, not reused, so a block
+// still walking it is never disturbed.
+void AudioSystem::publishTaps() {
+    auto list = std::make_shared<TapList>();
+    for (const auto& tap : taps_) list->taps[static_cast<size_t>(list->count++)] = tap.get();
+    activeTaps_.store(list.get());
+    RetireAfterRender(std::move(tapList_));
+    tapList_ = std::move(list);
 }
 
-bool AudioSystem::AddFilterTap(AudioFilterTap* tap) {
-    if (!tap || tapsMain_.count >= kMaxTaps) return false;
-    for (int i = 0; i < tapsMain_.count; ++i)
-        if (tapsMain_.taps[static_cast<size_t>(i)] == tap) return false;
-    tapsMain_.taps[static_cast<size_t>(tapsMain_.count++)] = tap;
-    publishTaps(tapsMain_);
+void AudioSystem::RetireAfterRender(std::shared_ptr<const void> object) {
+    if (!object) return;
+    // Read after the pointer that reached the object was replaced: an even epoch means no block
+    // is under way, so the next one sees the replacement; an odd one, that the block under way
+    // may still use it until it ends.
+    const uint64_t epoch = renderEpoch_.load();
+    retired_.push_back({(epoch & 1) ? epoch + 1 : epoch, std::move(object)});
+    releaseRetired(false);
+}
+
+void AudioSystem::releaseRetired(bool all) {
+    if (tlInRender) return;  // never freed inside a block, not even one the main thread renders
+    const uint64_t epoch = renderEpoch_.load();
+    std::erase_if(retired_, [&](const Retired& r) { return all || epoch >= r.safeAt; });
+}
+
+bool AudioSystem::AddFilterTap(std::shared_ptr<AudioFilterTap> tap) {
+    if (!tap || taps_.size() >= static_cast<size_t>(kMaxTaps)) return false;
+    for (const auto& t : taps_)
+        if (t == tap) return false;
+    taps_.push_back(std::move(tap));
+    publishTaps();
     return true;
 }
 
-void AudioSystem::RemoveFilterTap(AudioFilterTap* tap) {
-    int found = -1;
-    for (int i = 0; i < tapsMain_.count; ++i)
-        if (tapsMain_.taps[static_cast<size_t>(i)] == tap) found = i;
-    if (found < 0) return;
-    for (int i = found; i + 1 < tapsMain_.count; ++i)
-        tapsMain_.taps[static_cast<size_t>(i)] = tapsMain_.taps[static_cast<size_t>(i + 1)];
-    tapsMain_.taps[static_cast<size_t>(--tapsMain_.count)] = nullptr;
-    publishTaps(tapsMain_);
+void AudioSystem::RemoveFilterTap(const AudioFilterTap* tap) {
+    const auto found = std::find_if(taps_.begin(), taps_.end(), [&](const auto& t) { return t.get() == tap; });
+    if (found == taps_.end()) return;
+    std::shared_ptr<const void> removed = *found;
+    taps_.erase(found);
+    publishTaps();
+    RetireAfterRender(std::move(removed));
 }
 
 // ---- voices (main thread) ----
@@ -217,19 +255,24 @@ uint32_t AudioSystem::send(Command command) {
     drainReturns();
     // With the device's own thread rendering, commands wait for the end of the frame (Update)
     // and reach it as one batch: whatever a frame asks of several sources happens at one
-    // block boundary. Otherwise the next render applies them all in order anyway.
-    while (!(concurrent_ ? commands_.stage(command) : commands_.push(command))) {
-        commands_.publish();
-        if (!concurrent_) {
-            // Nothing renders concurrently: apply the backlog here, in order.
-            RenderScope scope;
-            Command pending;
-            while (commands_.pop(pending)) apply(pending);
-            drainReturns();
-        } else {
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-            drainReturns();
+    // block boundary. Otherwise the next render applies them all in order anyway. A full ring
+    // (a device that stalls for many frames) never makes the main thread wait: the command
+    // joins the backlog, and so does every later one until the backlog has gone in.
+    if (concurrent_) {
+        if (!backlog_.empty() || !commands_.stage(command)) {
+            backlog_.push_back(command);
+            ++backlogged_;
         }
+        return command.seq;
+    }
+    flushBacklog();
+    while (!commands_.push(command)) {
+        // Nothing renders concurrently: apply what is queued here, in order.
+        RenderScope scope;
+        commands_.publish();
+        Command pending;
+        while (commands_.pop(pending)) apply(pending);
+        drainReturns();
     }
     return command.seq;
 }
@@ -321,6 +364,7 @@ void AudioSystem::retireClip(Voice& v) {
 }
 
 void AudioSystem::apply(const Command& command) {
+    lastApplied_ = command.seq;
     if (command.type == Command::Type::SettleTempo) {
         if (command.index >= 0 && command.index < mixerCount_.load(std::memory_order_acquire))
             mixers_[static_cast<size_t>(command.index)]->SettleTempo();
@@ -595,7 +639,15 @@ void AudioSystem::Render(float* out, int frames) {
     const int block = config_.blockSize;
     while (frames > 0) {
         const int n = std::min(frames, block);
-        renderBlock(out, n);
+        try {
+            renderBlock(out, n);
+        } catch (...) {
+            // Nothing the DSP or a tap throws may reach the device's thread: the block is
+            // silent, the epoch stays even, and the main thread reports it.
+            std::memset(out, 0, sizeof(float) * 2 * static_cast<size_t>(n));
+            if (renderEpoch_.load(std::memory_order_relaxed) & 1) renderEpoch_.fetch_add(1);
+            renderFailures_.fetch_add(1, std::memory_order_relaxed);
+        }
         out += static_cast<long>(n) * 2;
         frames -= n;
     }
@@ -603,7 +655,7 @@ void AudioSystem::Render(float* out, int frames) {
 
 void AudioSystem::renderBlock(float* out, int frames) {
     renderEpoch_.fetch_add(1);
-    const TapList& taps = tapBuffers_[activeTaps_.load()];
+    const TapList& taps = *activeTaps_.load();
 
     for (int i = 0; i < pendingReturnCount_;) {
         if (!returns_.push(pendingReturns_[static_cast<size_t>(i)])) break;
@@ -611,6 +663,7 @@ void AudioSystem::renderBlock(float* out, int frames) {
     }
     Command command;
     while (commands_.pop(command)) apply(command);
+    appliedSeq_.store(lastApplied_, std::memory_order_release);
     resolveFollows();
 
     const size_t samples = static_cast<size_t>(frames) * 2;
@@ -661,7 +714,7 @@ void AudioSystem::renderBlock(float* out, int frames) {
     const int64_t rendered = framesRendered_.load(std::memory_order_relaxed) + frames;
     // Odd while the times are stored. Each store releases, so a reader that sees any of them
     // also sees the odd count and throws its copy away (no fences: the thread sanitizer has none).
-    publishSeq_.fetch_add(1, std::memory_order_relaxed);
+    publishLock_.BeginWrite();
     publishedFrames_.store(rendered, std::memory_order_release);
     for (int i = 0; i < kMaxVoices; ++i) {
         const Voice& v = voices_[static_cast<size_t>(i)];
@@ -671,7 +724,7 @@ void AudioSystem::renderBlock(float* out, int frames) {
         c.playing.store(v.main.active || v.oneShots > 0, std::memory_order_release);
         c.acknowledged.store(v.seq, std::memory_order_release);
     }
-    publishSeq_.fetch_add(1, std::memory_order_release);
+    publishLock_.EndWrite();
     framesRendered_.fetch_add(frames, std::memory_order_relaxed);
     renderEpoch_.fetch_add(1);
 }

@@ -5,9 +5,13 @@
 //   sources -> mixer groups (sum -> pitch -> "HS" -> "LS" -> "Reverb") -> master
 //           -> filter taps (registration order) -> soft limiter -> after-limiter taps -> device
 //
-// Threads: everything public is main-thread API except Render (the device's thread) and
-// InAudioRender. Main-thread changes reach Render through atomics and a preallocated
-// lock-free command queue; Render never allocates, frees, locks or waits.
+// Threads: everything public is main-thread API except Render (the device's thread),
+// InAudioRender and appliedCommand. Main-thread changes reach Render through atomics and a
+// preallocated lock-free command queue; Render never allocates, frees, locks or waits. Nor does
+// the main thread wait for Render: what a block may still be using (a removed tap, an old tap
+// list, a visualizer's published feed) is retired by render epoch and freed on the main thread
+// once every block that could see it has ended; commands that find the ring full wait in a
+// main-thread backlog for the next frame, in order.
 //
 // Use: AudioSystem::Instance().Start(config) once (Sdl, Headless or None), then every frame
 // Update(unscaledDeltaTime): it renders the elapsed time for the Headless and None devices
@@ -17,6 +21,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <utility>
@@ -29,6 +34,7 @@
 #include "platform/audio/AudioMixer.h"
 #include "platform/audio/ClipKeeper.h"
 #include "platform/audio/ClipReader.h"
+#include "platform/audio/SequenceLock.h"
 #include "platform/audio/SoftLimiter.h"
 #include "platform/audio/SpscQueue.h"
 #include "platform/audio/StretchedKernelBank.h"
@@ -70,10 +76,26 @@ public:
     // Every mixer group, in creation order (main thread).
     std::vector<AudioMixer*> mixers() const;
 
-    // Filter taps: called on the audio thread for every block, in registration order. After
-    // RemoveFilterTap returns the tap is never called again (it waits for a block in progress).
-    bool AddFilterTap(AudioFilterTap* tap);
-    void RemoveFilterTap(AudioFilterTap* tap);
+    // Filter taps: called on the audio thread for every block, in registration order. The
+    // system holds the tap while it is registered and, after RemoveFilterTap, until no block
+    // can still be calling it (neither call waits for the audio thread). False when the tap is
+    // already registered or all kMaxTaps are taken.
+    bool AddFilterTap(std::shared_ptr<AudioFilterTap> tap);
+    void RemoveFilterTap(const AudioFilterTap* tap);
+    // Keeps `object` alive until every block that started before this call has ended, then
+    // lets go of it on the main thread (Update, Stop). For what the audio thread reaches
+    // through a published pointer.
+    void RetireAfterRender(std::shared_ptr<const void> object);
+    size_t retiredCount() const { return retired_.size(); }
+
+    // The sequence number of the newest command sent (main thread), and of the newest one the
+    // audio thread has applied (any thread; published before the block's taps run).
+    uint32_t lastSentCommand() const { return nextSeq_; }
+    uint32_t appliedCommand() const { return appliedSeq_.load(std::memory_order_acquire); }
+    // Commands that found the ring full so far and waited for a later frame.
+    int64_t backloggedCommands() const { return backlogged_; }
+    // Frames whose readback kept the previous whole set (the audio thread kept writing).
+    int64_t tornReadbacks() const { return tornReadbacks_; }
 
     // The device's entry: renders interleaved stereo floats. Any frame count.
     void Render(float* out, int frames) override;
@@ -173,7 +195,9 @@ private:
     uint32_t send(Command command);
     void prepare();  // (re)sizes every buffer for the config; nothing renders meanwhile
     void drainReturns();
-    void publishTaps(const TapList& list);
+    void publishTaps();
+    void releaseRetired(bool all);
+    void flushBacklog();
     void takeReadback();
 
     // Audio thread.
@@ -210,7 +234,16 @@ private:
     ClipKeeper keeper_;
     uint32_t nextSeq_ = 0;
     std::vector<std::unique_ptr<AudioMixer>> mixerStore_;
-    TapList tapsMain_;
+    std::vector<std::shared_ptr<AudioFilterTap>> taps_;  // registered, in order
+    std::shared_ptr<const TapList> tapList_;             // what the audio thread sees
+    struct Retired {
+        uint64_t safeAt;  // render epoch from which no block can use it
+        std::shared_ptr<const void> object;
+    };
+    std::vector<Retired> retired_;
+    std::deque<Command> backlog_;  // commands that found the ring full, oldest first
+    int64_t backlogged_ = 0;
+    std::unique_ptr<VoiceReadback[]> readbackScratch_;
 
     // Shared.
     std::unique_ptr<VoiceControl[]> controls_;
@@ -218,21 +251,25 @@ private:
     SpscQueue<const AudioClip*> returns_;
     std::array<AudioMixer*, kMaxMixers> mixers_{};
     std::atomic<int> mixerCount_{0};
-    TapList tapBuffers_[2];
-    std::atomic<int> activeTaps_{0};
+    std::atomic<const TapList*> activeTaps_{nullptr};
     std::atomic<uint64_t> renderEpoch_{0};  // odd while a block renders
+    std::atomic<uint32_t> appliedSeq_{0};
+    std::atomic<int> renderFailures_{0};  // blocks that threw (silenced), reported by Update
     std::atomic<int64_t> framesRendered_{0};
     // Odd while the audio thread stores the voices' times (a sequence lock for the readback).
-    std::atomic<uint64_t> publishSeq_{0};
+    SequenceLock publishLock_;
     std::atomic<int64_t> publishedFrames_{0};
 
     // Main thread: the readback of the last frame and its output frame.
     std::unique_ptr<VoiceReadback[]> readback_;
     int64_t readbackFrames_ = 0;
+    int64_t tornReadbacks_ = 0;  // frames that kept the last whole readback
+    static constexpr int kReadbackAttempts = 64;
 
     // Audio thread.
     std::vector<Voice> voices_;
     std::array<OneShot, kMaxOneShots> oneShots_{};
+    uint32_t lastApplied_ = 0;
     // Voices with a Follow pending in this block's batch, in the order they were asked for.
     std::array<std::pair<int, uint32_t>, kMaxVoices> follows_{};
     int followCount_ = 0;

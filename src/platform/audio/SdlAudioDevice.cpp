@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <cstring>
+
 
 namespace engine {
 
@@ -39,9 +41,14 @@ SdlAudioDevice::~SdlAudioDevice() {
     }
 }
 
+// SDL's thread is C: nothing may unwind into it. A failing source gives silence.
 void SdlAudioDevice::callback(void* user, uint8_t* stream, int length) {
-    auto* self = static_cast<SdlAudioDevice*>(user);
-    self->source_.Render(reinterpret_cast<float*>(stream), length / static_cast<int>(2 * sizeof(float)));
+    try {
+        auto* self = static_cast<SdlAudioDevice*>(user);
+        self->source_.Render(reinterpret_cast<float*>(stream), length / static_cast<int>(2 * sizeof(float)));
+    } catch (...) {
+        std::memset(stream, 0, static_cast<size_t>(length));
+    }
 }
 
 }  // namespace engine

@@ -4,8 +4,11 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <string>
 
+#include "platform/render/ImageFacts.h"
 #include "platform/render/RenderLog.h"
 #include "platform/render/WindowGeometry.h"
 
@@ -14,10 +17,18 @@ namespace engine {
 namespace {
 
 void setIcon(SDL_Window* window, const std::string& path) {
-    SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb");
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const bool svg = path.size() > 4 && path.compare(path.size() - 4, 4, ".svg") == 0;
+    // A drawing the rasteriser cannot take would crash it: such an icon is refused.
+    const std::string fault = svg ? ImageFacts::OfSvg(bytes).fault : std::string();
+    if (!fault.empty()) {
+        renderlog::Error("the window icon can't be used: " + path + ": " + fault);
+        return;
+    }
+    SDL_RWops* rw = bytes.empty() ? nullptr : SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     SDL_Surface* icon = nullptr;
     if (rw) {
-        const bool svg = path.size() > 4 && path.compare(path.size() - 4, 4, ".svg") == 0;
         icon = svg ? IMG_LoadSizedSVG_RW(rw, WindowOptions::kIconSize, WindowOptions::kIconSize) : IMG_LoadPNG_RW(rw);
         SDL_RWclose(rw);
     }

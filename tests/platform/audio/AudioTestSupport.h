@@ -117,6 +117,12 @@ inline double SwellPhase(const float* x, size_t from, size_t to) {
 
 inline double Cents(double measured, double expected) { return 1200.0 * std::log2(measured / expected); }
 
+// A tap the caller keeps alive for longer than the audio system holds it: headless, where
+// nothing renders between the calls, a removed tap is let go of at once.
+inline std::shared_ptr<engine::AudioFilterTap> Borrow(engine::AudioFilterTap& tap) {
+    return std::shared_ptr<engine::AudioFilterTap>(std::shared_ptr<void>(), &tap);
+}
+
 // Starts the headless system fresh for each test and records the mix.
 class AudioFixture {
 public:
@@ -127,7 +133,7 @@ public:
         config.sampleRate = rate;
         config.blockSize = blockSize;
         engine::AudioSystem::Instance().Start(config);
-        engine::AudioSystem::Instance().AddFilterTap(&capture);
+        engine::AudioSystem::Instance().AddFilterTap(Borrow(capture));
     }
     void StopAudio() {
         engine::AudioSystem::Instance().RemoveFilterTap(&capture);

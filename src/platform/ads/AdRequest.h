@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+namespace engine {
+
 struct AdRequest {
     std::vector<std::string> testDevices;
 };
@@ -21,3 +23,5 @@ public:
 private:
     AdRequest request_;
 };
+
+}  // namespace engine

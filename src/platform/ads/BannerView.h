@@ -5,8 +5,10 @@
 #include <memory>
 #include <string>
 
-#include "ads/network/AdRequest.h"
-#include "ads/network/AdSlot.h"
+#include "platform/ads/AdRequest.h"
+#include "platform/ads/AdSlot.h"
+
+namespace engine {
 
 class BannerView {
 public:
@@ -22,10 +24,12 @@ public:
     void Hide();
     bool hidden() const { return slot_->hidden; }
 
-    engine::Event<>& OnAdLoaded() { return slot_->loaded; }
-    engine::Event<>& OnAdFailedToLoad() { return slot_->failedToLoad; }
+    Event<>& OnAdLoaded() { return slot_->loaded; }
+    Event<>& OnAdFailedToLoad() { return slot_->failedToLoad; }
     const AdSlot& slot() const { return *slot_; }
 
 private:
     std::shared_ptr<AdSlot> slot_;
 };
+
+}  // namespace engine

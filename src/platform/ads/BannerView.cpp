@@ -1,6 +1,8 @@
-#include "ads/network/BannerView.h"
+#include "platform/ads/BannerView.h"
 
-#include "ads/network/SimulatedAdNetwork.h"
+#include "platform/ads/SimulatedAdNetwork.h"
+
+namespace engine {
 
 BannerView::BannerView(std::string unitId, Size, Position) : slot_(std::make_shared<AdSlot>()) {
     slot_->kind = AdSlot::Kind::Banner;
@@ -23,3 +25,5 @@ void BannerView::Hide() {
     slot_->hidden = true;
     if (auto* network = SimulatedAdNetwork::Find()) network->HideBanner(*slot_);
 }
+
+}  // namespace engine

@@ -1,6 +1,8 @@
-#include "ads/network/RewardedVideoSdk.h"
+#include "platform/ads/RewardedVideoSdk.h"
 
-#include "ads/network/SimulatedAdNetwork.h"
+#include "platform/ads/SimulatedAdNetwork.h"
+
+namespace engine {
 
 void RewardedVideoSdk::Initialize(const std::string& gameId, bool testMode) {
     SimulatedAdNetwork::Instance().InitializeRewarded(gameId, testMode);
@@ -31,3 +33,5 @@ const char* RewardedVideoSdk::Name(ShowResult result) {
     }
     return "";
 }
+
+}  // namespace engine

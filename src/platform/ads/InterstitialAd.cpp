@@ -1,6 +1,8 @@
-#include "ads/network/InterstitialAd.h"
+#include "platform/ads/InterstitialAd.h"
 
-#include "ads/network/SimulatedAdNetwork.h"
+#include "platform/ads/SimulatedAdNetwork.h"
+
+namespace engine {
 
 InterstitialAd::InterstitialAd(std::string unitId) : slot_(std::make_shared<AdSlot>()) {
     slot_->kind = AdSlot::Kind::Interstitial;
@@ -15,3 +17,5 @@ void InterstitialAd::LoadAd(const AdRequest& request) { SimulatedAdNetwork::Inst
 bool InterstitialAd::IsLoaded() const { return slot_->status == AdSlot::Status::Loaded; }
 bool InterstitialAd::IsLoading() const { return slot_->status == AdSlot::Status::Loading; }
 void InterstitialAd::Show() { SimulatedAdNetwork::Instance().ShowInterstitial(slot_); }
+
+}  // namespace engine

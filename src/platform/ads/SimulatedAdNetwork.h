@@ -1,7 +1,7 @@
 #pragma once
 // The in-process ad network that stands in for the phone's ad SDKs. It fills requests after
 // the configured latency with the configured fill rate (ServiceSettings), and shows house ads
-// for the catalogue's own genres: a banner strip at the bottom (`AdBanner`), a full-screen
+// for the game's own genres (AdNetworkContent): a banner strip at the bottom (`AdBanner`), a full-screen
 // interstitial with `Close` (`AdInterstitial`), and the rewarded video as a full-screen
 // countdown (`AdOverlay`) with `Skip` and, once it has run, `Close`.
 //
@@ -18,24 +18,43 @@
 #include <string>
 #include <vector>
 
-#include "ads/network/AdRequest.h"
-#include "ads/network/AdSlot.h"
-#include "ads/network/RewardedVideoSdk.h"
+#include "platform/ads/AdRequest.h"
+#include "platform/ads/AdSlot.h"
+#include "platform/ads/RewardedVideoSdk.h"
 #include "platform/core/Component.h"
+#include "platform/core/Input.h"
 #include "platform/core/Ref.h"
+#include "platform/render/RenderTypes.h"
 
 namespace engine {
+
 class Button;
 class Image;
 class Text;
-}  // namespace engine
 
-class SimulatedAdNetwork : public engine::Component {
+// What the game puts into its house ads: a name and a picture (a sprite name).
+struct HouseAd {
+    std::string title;
+    std::string sprite;
+};
+
+// The game's part in the stand-in network: the house ads it may show (the game's own genres)
+// and how the network's few words get the person's language. Without it the ads show the
+// program's own name and icon, and the words stay blank.
+struct AdNetworkContent {
+    std::function<std::vector<HouseAd>()> houseAds;
+    std::function<void(Text& label, const std::string& key)> localize;
+};
+
+class SimulatedAdNetwork : public Component {
     ENGINE_COMPONENT(SimulatedAdNetwork)
 
 public:
     static constexpr int kSortingOrder = 31000;  // above scene canvases, below toasts
     static constexpr double kMinRetrySeconds = 0.2;  // an unfilled video tries again after this
+
+    // Hands the network the game's content; a network already made takes it on at once.
+    static void SetContent(AdNetworkContent content);
 
     // The network of the current engine, made when missing.
     static SimulatedAdNetwork& Instance();
@@ -69,12 +88,15 @@ protected:
 
 private:
     static SimulatedAdNetwork& create();
-    void buildViews(engine::GameObject& root);
+    void buildViews(GameObject& root);
     void resolveLoads(double now);
     void startRewardedLoad(double now, double delay);
     int nextGenre();
-    // A house ad's picture and line for a catalogue genre.
-    void dressHouseAd(int genre, engine::Image* picture, engine::Text* title, const std::string& prefix);
+    // A house ad's picture and line for one of the game's house ads (by index).
+    void dressHouseAd(int genre, Image* picture, Text* title, const std::string& prefix);
+    // A label of the network's own words, its text from the game's interface texts by key.
+    Text& wordLabel(GameObject& parent, const std::string& name, const std::string& key, Vector2 pos, Vector2 size,
+                    float fontSize, Color color);
     void pauseGame();
     void resumeGame();
     void holdKeys();
@@ -114,9 +136,17 @@ private:
     double savedTimeScale_ = 1;
     bool savedAudioPause_ = false;
 
-    engine::Ref<engine::GameObject> banner_, interstitial_, overlay_, skip_, close_;
-    engine::Ref<engine::Image> bannerPicture_, interstitialPicture_, videoPicture_;
-    engine::Ref<engine::Text> bannerTitle_, interstitialTitle_, videoTitle_, countdown_;
-    engine::Ref<engine::Image> videoProgress_;
+    Ref<GameObject> banner_, interstitial_, overlay_, skip_, close_;
+    Ref<Image> bannerPicture_, interstitialPicture_, videoPicture_;
+    Ref<Text> bannerTitle_, interstitialTitle_, videoTitle_, countdown_;
+    Ref<Image> videoProgress_;
     double videoLength_ = 0;
+    struct WordLabel {
+        Ref<Text> label;
+        std::string key;
+        bool localized = false;
+    };
+    std::vector<WordLabel> words_;  // the labels of the network's own words, by text key
 };
+
+}  // namespace engine

@@ -5,8 +5,10 @@
 #include <memory>
 #include <string>
 
-#include "ads/network/AdRequest.h"
-#include "ads/network/AdSlot.h"
+#include "platform/ads/AdRequest.h"
+#include "platform/ads/AdSlot.h"
+
+namespace engine {
 
 class InterstitialAd {
 public:
@@ -20,10 +22,12 @@ public:
     bool IsLoading() const;
     void Show();
 
-    engine::Event<>& OnAdClosed() { return slot_->closed; }
-    engine::Event<>& OnAdFailedToLoad() { return slot_->failedToLoad; }
+    Event<>& OnAdClosed() { return slot_->closed; }
+    Event<>& OnAdFailedToLoad() { return slot_->failedToLoad; }
     const AdSlot& slot() const { return *slot_; }
 
 private:
     std::shared_ptr<AdSlot> slot_;
 };
+
+}  // namespace engine

@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+namespace engine {
+
 class RewardedVideoSdk {
 public:
     enum class ShowResult { Failed, Skipped, Finished };
@@ -19,3 +21,5 @@ public:
 
     static const char* Name(ShowResult result);
 };
+
+}  // namespace engine

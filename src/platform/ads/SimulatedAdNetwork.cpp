@@ -1,10 +1,9 @@
-#include "ads/network/SimulatedAdNetwork.h"
+#include "platform/ads/SimulatedAdNetwork.h"
 
 #include <algorithm>
 #include <cmath>
 #include <nlohmann/json.hpp>
 
-#include "catalogue/GameSoundsInfo.h"
 #include "platform/audio/AudioListener.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
@@ -16,50 +15,65 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
-#include "localization/DLocalizeMe.h"
 #include "platform/ui/LayoutKit.h"
 
-using engine::GameObject;
+namespace engine {
+
 using Result = RewardedVideoSdk::ShowResult;
 
 namespace {
 
 constexpr const char* kRootName = "AdNetwork";
 
-double now() { return engine::Engine::Current().clock().unscaledTime(); }
+double now() { return Engine::Current().clock().unscaledTime(); }
 
 // A fill decided by the configured rate (1 always fills, 0 never).
 bool filled() {
-    const double rate = engine::ServiceSettings::Current().adFillRate;
+    const double rate = ServiceSettings::Current().adFillRate;
     if (rate >= 1.0) return true;
     if (rate <= 0.0) return false;
-    return engine::Random::Value() < rate;
+    return Random::Value() < rate;
 }
 
 double latency() {
-    const double seconds = engine::ServiceSettings::Current().adLatency;
+    const double seconds = ServiceSettings::Current().adLatency;
     return std::isfinite(seconds) && seconds > 0 ? seconds : 0.0;
 }
 
-const engine::Color kInk{0.957f, 0.945f, 1.0f, 1.0f};
-const engine::Color kAmber{1.0f, 0.698f, 0.18f, 1.0f};
+const Color kInk{0.957f, 0.945f, 1.0f, 1.0f};
+const Color kAmber{1.0f, 0.698f, 0.18f, 1.0f};
 
-// A label whose text comes from the interface texts (the network's own few words).
-engine::Text& localized(GameObject& parent, const std::string& name, const char* key, engine::Vector2 pos,
-                        engine::Vector2 size, float fontSize, engine::Color color) {
-    engine::Text& label = layout::Label(parent, name, "", pos, size, fontSize, color);
-    label.gameObject().AddComponent<DTools::DLocalizeMe>().code = key;
-    return label;
+AdNetworkContent& gameContent() {
+    static AdNetworkContent content;
+    return content;
 }
 
 }  // namespace
+
+void SimulatedAdNetwork::SetContent(AdNetworkContent content) {
+    gameContent() = std::move(content);
+    if (SimulatedAdNetwork* network = Find())
+        for (WordLabel& word : network->words_)
+            if (word.label && !word.localized && gameContent().localize) {
+                gameContent().localize(*word.label, word.key);
+                word.localized = true;
+            }
+}
+
+Text& SimulatedAdNetwork::wordLabel(GameObject& parent, const std::string& name, const std::string& key, Vector2 pos,
+                                    Vector2 size, float fontSize, Color color) {
+    Text& label = layout::Label(parent, name, "", pos, size, fontSize, color);
+    words_.push_back({&label, key, static_cast<bool>(gameContent().localize)});
+    if (gameContent().localize) gameContent().localize(label, key);
+    return label;
+}
 
 // --- finding and making ---------------------------------------------------------------------
 
 namespace {
 // The network made last; it dies with its engine.
-engine::Ref<SimulatedAdNetwork>& current() {
-    static engine::Ref<SimulatedAdNetwork> ref;
+Ref<SimulatedAdNetwork>& current() {
+    static Ref<SimulatedAdNetwork> ref;
     return ref;
 }
 }  // namespace
@@ -72,9 +86,9 @@ SimulatedAdNetwork& SimulatedAdNetwork::Instance() {
 }
 
 SimulatedAdNetwork& SimulatedAdNetwork::create() {
-    GameObject& root = engine::Engine::Current().scenes().dontDestroyOnLoadScene().CreateObject(kRootName);
-    root.AddComponent<engine::RectTransform>();
-    root.AddComponent<engine::Canvas>().sortingOrder = kSortingOrder;
+    GameObject& root = Engine::Current().scenes().dontDestroyOnLoadScene().CreateObject(kRootName);
+    root.AddComponent<RectTransform>();
+    root.AddComponent<Canvas>().sortingOrder = kSortingOrder;
     auto& network = root.AddComponent<SimulatedAdNetwork>();
     network.buildViews(root);
     current() = &network;
@@ -84,25 +98,25 @@ SimulatedAdNetwork& SimulatedAdNetwork::create() {
 void SimulatedAdNetwork::buildViews(GameObject& root) {
     // The banner: a strip at the very bottom, 640 wide.
     auto& bannerImage = layout::Image(root, "AdBanner", "ad_banner", {0, 0}, {640, 60});
-    auto& bannerRect = *bannerImage.GetComponent<engine::RectTransform>();
+    auto& bannerRect = *bannerImage.GetComponent<RectTransform>();
     bannerRect.SetAnchors({0.5f, 0.0f}, {0.5f, 0.0f});
     bannerRect.anchoredPosition = {0, 30};
     banner_ = &bannerImage.gameObject();
     bannerPicture_ = &layout::Image(*banner_, "Picture", "", {-290, 0}, {52, 52}, false);
-    localized(*banner_, "Label", "ad_label", {-200, 17}, {110, 22}, 16, kAmber)
-        .SetAlignment(engine::HorizontalAlign::Left, engine::VerticalAlign::Middle);
+    wordLabel(*banner_, "Label", "ad_label", {-200, 17}, {110, 22}, 16, kAmber)
+        .SetAlignment(HorizontalAlign::Left, VerticalAlign::Middle);
     bannerTitle_ = &layout::Label(*banner_, "Title", "", {40, -6}, {460, 40}, 24, kInk);
     banner_->SetActive(false);
 
     // The interstitial: a house ad over a dark veil that takes every tap.
     GameObject& inter = layout::Stretched(root, "AdInterstitial");
-    auto& veil = layout::Stretched(inter, "Backdrop").AddComponent<engine::Image>();
+    auto& veil = layout::Stretched(inter, "Backdrop").AddComponent<Image>();
     veil.color = {0.0f, 0.0f, 0.0f, 0.85f};
     auto& panel = layout::Image(inter, "Panel", "popup_panel_small", {0, 0}, {800, 460});
     interstitialPicture_ = &layout::Image(panel.gameObject(), "Picture", "", {-220, 10}, {240, 240}, false);
     interstitialTitle_ = &layout::Label(panel.gameObject(), "Title", "", {130, 10}, {420, 240}, 40, kInk);
-    localized(panel.gameObject(), "Label", "ad_label", {-260, 190}, {220, 30}, 20, kAmber)
-        .SetAlignment(engine::HorizontalAlign::Left, engine::VerticalAlign::Middle);
+    wordLabel(panel.gameObject(), "Label", "ad_label", {-260, 190}, {220, 30}, 20, kAmber)
+        .SetAlignment(HorizontalAlign::Left, VerticalAlign::Middle);
     auto& interClose = layout::Button(panel.gameObject(), "Close", "btn_close", {360, 190}, {90, 90});
     interClose.onClick.Add(*this, [this] { OnCloseInterstitial(); });
     interstitial_ = &inter;
@@ -110,19 +124,19 @@ void SimulatedAdNetwork::buildViews(GameObject& root) {
 
     // The rewarded video: a full-screen countdown.
     GameObject& overlay = layout::Stretched(root, "AdOverlay");
-    auto& black = layout::Stretched(overlay, "Backdrop").AddComponent<engine::Image>();
+    auto& black = layout::Stretched(overlay, "Backdrop").AddComponent<Image>();
     black.color = {0.02f, 0.01f, 0.05f, 1.0f};
     videoPicture_ = &layout::Image(overlay, "Picture", "", {0, 110}, {420, 420}, false);
-    localized(overlay, "Label", "ad_label", {-760, 480}, {320, 50}, 32, kAmber)
-        .SetAlignment(engine::HorizontalAlign::Left, engine::VerticalAlign::Middle);
+    wordLabel(overlay, "Label", "ad_label", {-760, 480}, {320, 50}, 32, kAmber)
+        .SetAlignment(HorizontalAlign::Left, VerticalAlign::Middle);
     videoTitle_ = &layout::Label(overlay, "Title", "", {0, -170}, {1200, 80}, 52, kInk);
     countdown_ = &layout::Label(overlay, "Countdown", "", {0, -260}, {400, 60}, 40, kInk);
     auto& track = layout::Image(overlay, "Progress", "slider_track_h", {0, -330}, {900, 24}, false);
     videoProgress_ = &layout::Image(track.gameObject(), "Fill", "slider_fill_h", {0, 0}, {900, 24}, false);
-    videoProgress_->fillMethod = engine::FillMethod::Horizontal;
+    videoProgress_->fillMethod = FillMethod::Horizontal;
     videoProgress_->fillAmount = 0;
     auto& skip = layout::Button(overlay, "Skip", "button_wide_alt", {720, -440}, {320, 100});
-    localized(skip.gameObject(), "Text", "ad_skip", {0, 0}, {300, 90}, 36, kInk);
+    wordLabel(skip.gameObject(), "Text", "ad_skip", {0, 0}, {300, 90}, 36, kInk);
     skip.onClick.Add(*this, [this] { OnSkip(); });
     auto& close = layout::Button(overlay, "Close", "btn_close", {860, 440}, {90, 90});
     close.onClick.Add(*this, [this] { OnCloseVideo(); });
@@ -135,19 +149,18 @@ void SimulatedAdNetwork::buildViews(GameObject& root) {
 // --- house ads --------------------------------------------------------------------------------
 
 int SimulatedAdNetwork::nextGenre() {
-    const GameSoundsInfo* catalogue = GameSoundsInfo::Instance();
-    const int count = catalogue ? static_cast<int>(catalogue->allGenres.size()) : 0;
+    const int count = gameContent().houseAds ? static_cast<int>(gameContent().houseAds().size()) : 0;
     if (count == 0) return -1;
     genreCursor_ = (genreCursor_ + 1) % count;
     return genreCursor_;
 }
 
-void SimulatedAdNetwork::dressHouseAd(int genre, engine::Image* picture, engine::Text* title,
+void SimulatedAdNetwork::dressHouseAd(int genre, Image* picture, Text* title,
                                       const std::string& prefix) {
-    const GameSoundsInfo* catalogue = GameSoundsInfo::Instance();
-    const bool known = catalogue && genre >= 0 && genre < static_cast<int>(catalogue->allGenres.size());
-    const std::string name = known ? catalogue->allGenres[static_cast<size_t>(genre)].name : "Quorvix DJ";
-    if (picture) picture->sprite = known ? catalogue->allGenres[static_cast<size_t>(genre)].collectionSprite : "app_icon";
+    const std::vector<HouseAd> ads = gameContent().houseAds ? gameContent().houseAds() : std::vector<HouseAd>{};
+    const bool known = genre >= 0 && genre < static_cast<int>(ads.size());
+    const std::string name = known ? ads[static_cast<size_t>(genre)].title : "Quorvix DJ";
+    if (picture) picture->sprite = known ? ads[static_cast<size_t>(genre)].sprite : "app_icon";
     if (title) title->text = prefix + name;
 }
 
@@ -254,8 +267,8 @@ bool SimulatedAdNetwork::IsRewardedReady(const std::string&) {
 void SimulatedAdNetwork::ShowRewarded(const std::string& placementId, std::function<void(Result)> onResult) {
     const bool ready = rewardedInitialized_ && rewarded_.status == AdSlot::Status::Loaded && !video_.showing &&
                        !shownInterstitial_;
-    const auto outcome = engine::ServiceSettings::Current().rewardedOutcome;
-    if (!ready || outcome == engine::RewardedOutcome::Failed) {
+    const auto outcome = ServiceSettings::Current().rewardedOutcome;
+    if (!ready || outcome == RewardedOutcome::Failed) {
         if (ready) startRewardedLoad(now(), latency());  // the failed video is used up
         // Exactly one result, from the next frame, like a real SDK's callback.
         pendingFailures_.push_back(std::move(onResult));
@@ -263,7 +276,7 @@ void SimulatedAdNetwork::ShowRewarded(const std::string& placementId, std::funct
     }
     video_.showing = true;
     video_.placement = placementId;
-    video_.remaining = std::max(0.0, engine::ServiceSettings::Current().adVideoSeconds);
+    video_.remaining = std::max(0.0, ServiceSettings::Current().adVideoSeconds);
     video_.ended = false;
     video_.onResult = std::move(onResult);
     ++videosShown_;
@@ -310,35 +323,35 @@ void SimulatedAdNetwork::refreshVideoView() {
 
 void SimulatedAdNetwork::pauseGame() {
     if (paused_) return;
-    auto& clock = engine::Engine::Current().clock();
+    auto& clock = Engine::Current().clock();
     savedTimeScale_ = clock.timeScale();
-    savedAudioPause_ = engine::AudioListener::pause();
+    savedAudioPause_ = AudioListener::pause();
     paused_ = true;
     clock.setTimeScale(0);
-    engine::AudioListener::setPause(true);
+    AudioListener::setPause(true);
 }
 
 void SimulatedAdNetwork::resumeGame() {
     if (!paused_) return;
     paused_ = false;
-    engine::Engine::Current().clock().setTimeScale(savedTimeScale_);
-    engine::AudioListener::setPause(savedAudioPause_);
+    Engine::Current().clock().setTimeScale(savedTimeScale_);
+    AudioListener::setPause(savedAudioPause_);
 }
 
 void SimulatedAdNetwork::holdKeys() {
     // A full-screen ad is the phone's own window: the back key closes (or skips) it and never
     // reaches the screen or a popup behind it, however they were stacked.
-    if (keyOverlay_ == 0) keyOverlay_ = engine::Engine::Current().input().OpenOverlay();
+    if (keyOverlay_ == 0) keyOverlay_ = Engine::Current().input().OpenOverlay();
 }
 
 void SimulatedAdNetwork::releaseKeys() {
     if (keyOverlay_ == 0) return;
-    if (engine::Engine::HasCurrent()) engine::Engine::Current().input().CloseOverlay(keyOverlay_);
+    if (Engine::HasCurrent()) Engine::Current().input().CloseOverlay(keyOverlay_);
     keyOverlay_ = 0;
 }
 
 void SimulatedAdNetwork::answerBackKey() {
-    if (keyOverlay_ == 0 || !engine::Engine::Current().input().backKeyReleasedFor(keyOverlay_)) return;
+    if (keyOverlay_ == 0 || !Engine::Current().input().backKeyReleasedFor(keyOverlay_)) return;
     if (shownInterstitial_)
         OnCloseInterstitial();
     else if (video_.showing && video_.ended)
@@ -361,12 +374,12 @@ void SimulatedAdNetwork::Update() {
         }
     }
     if (video_.showing && !video_.ended) {
-        video_.remaining -= engine::Engine::Current().clock().unscaledDeltaTime();
+        video_.remaining -= Engine::Current().clock().unscaledDeltaTime();
         if (video_.remaining <= 0) {
             video_.remaining = 0;
             video_.ended = true;
             // A viewer who leaves at the end skips the reward; otherwise Close collects it.
-            if (engine::ServiceSettings::Current().rewardedOutcome == engine::RewardedOutcome::Skipped) {
+            if (ServiceSettings::Current().rewardedOutcome == RewardedOutcome::Skipped) {
                 finishVideo(Result::Skipped);
                 return;
             }
@@ -401,3 +414,5 @@ void SimulatedAdNetwork::Describe(nlohmann::json& out) const {
                        {"results", results_}};
     out["gamePaused"] = paused_;
 }
+
+}  // namespace engine

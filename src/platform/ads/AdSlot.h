@@ -6,6 +6,8 @@
 
 #include "platform/core/Event.h"
 
+namespace engine {
+
 struct AdSlot {
     enum class Status { Idle, Loading, Loaded, Failed, Showing };
     enum class Kind { Interstitial, Banner };
@@ -18,9 +20,9 @@ struct AdSlot {
     int genre = -1;      // the house ad's genre (catalogue index) once filled
     bool hidden = false; // a banner hidden by its owner stays hidden when a load fills
 
-    engine::Event<> loaded;
-    engine::Event<> failedToLoad;
-    engine::Event<> closed;
+    Event<> loaded;
+    Event<> failedToLoad;
+    Event<> closed;
 
     static const char* Name(Status status) {
         switch (status) {
@@ -33,3 +35,5 @@ struct AdSlot {
         return "";
     }
 };
+
+}  // namespace engine
