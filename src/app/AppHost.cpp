@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <system_error>
-#include <thread>
 
 #include "platform/audio/AudioSystem.h"
 #include "platform/core/Log.h"
@@ -48,6 +47,9 @@ double secondsNow() {
 // The shortest frame of a window run: where presenting does not wait for the display (a
 // software renderer, vsync off) the loop rests instead of spinning the processor.
 constexpr double kMinWindowFrame = 1.0 / 240.0;
+// A frame that showed nothing new (a still screen) waits no present for the display: the loop
+// rests for the rest of a 60 Hz frame, or until an event (input, an expose) arrives.
+constexpr double kStillWindowFrame = 1.0 / 60.0;
 
 // The longest frame a window run simulates: after a stall (a debugger, a dragged window) the
 // game resumes instead of jumping ahead.
@@ -250,7 +252,9 @@ bool AppHost::RunWindowFrame() {
     const double now = secondsNow();
     const double delta = lastFrameTime_ < 0 ? fixedStep() : std::clamp(now - lastFrameTime_, 0.0, kMaxWindowFrame);
     lastFrameTime_ = now;
-    engine_->RunFrame(delta);  // draws and presents in its render phase
+    const std::uint64_t drawn = window.renderer().stats().framesDrawn;
+    engine_->RunFrame(delta);  // draws and presents in its render phase, if anything changed
+    lastFrameShown_ = window.renderer().stats().framesDrawn != drawn;
     ++windowFrames_;
     if (options_.frames && windowFrames_ >= *options_.frames) return false;
     return !quitRequested();
@@ -268,8 +272,9 @@ int AppHost::Run() {
     // A browser build calls RunWindowFrame from its own main loop instead, which paces it.
     double frameStart = secondsNow();
     while (RunWindowFrame()) {
-        const double rest = kMinWindowFrame - (secondsNow() - frameStart);
-        if (rest > 0) std::this_thread::sleep_for(std::chrono::duration<double>(rest));
+        const double shortest = lastFrameShown_ ? kMinWindowFrame : kStillWindowFrame;
+        const double rest = shortest - (secondsNow() - frameStart);
+        if (rest > 0) display_->window->WaitForEvents(rest);
         frameStart = secondsNow();
     }
     return 0;

@@ -141,6 +141,11 @@ void Window::leaveBorderless() {
     }
 }
 
+void Window::WaitForEvents(double seconds) {
+    const int ms = static_cast<int>(seconds * 1000.0);
+    if (ms > 0) SDL_WaitEventTimeout(nullptr, ms);
+}
+
 WindowEvents Window::PumpEvents(WindowEventSink& sink) {
     WindowEvents events = translator_.Begin();
     const int oldWidth = renderer_->width();
@@ -152,6 +157,8 @@ WindowEvents Window::PumpEvents(WindowEventSink& sink) {
         if (events.toggleFullscreen != toggled) SetFullscreen(!fullscreen_);
         // Later events of the same pump must already be scaled with the new size.
         if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) updateScale();
+        // Exposed, shown, restored, resized...: what the window shows may be gone; draw it anew.
+        if (event.type == SDL_WINDOWEVENT || event.type == SDL_RENDER_TARGETS_RESET) renderer_->Invalidate();
         if (event.type == SDL_RENDER_DEVICE_RESET) renderer_->DropTextures();
     }
     checkFullscreenTaken();
