@@ -74,6 +74,7 @@ private:
         explicit InputFeed(Input& input) : input_(input) {}
         void OnPointer(const PointerEvent& event) override { input_.Feed(event); }
         void OnBackKey() override { input_.FeedBackKeyReleased(); }
+        void OnKey(const std::string& name, bool repeat) override { input_.FeedKeyPressed(name, repeat); }
 
     private:
         Input& input_;

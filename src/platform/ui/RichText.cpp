@@ -1,11 +1,18 @@
 #include "platform/ui/RichText.h"
 
+#include <algorithm>
+#include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "platform/render/Renderer.h"
 #include "platform/ui/UiLayout.h"
 #include "platform/ui/UiSystem.h"
 
 namespace engine {
+
+namespace {
+constexpr float kPressedShade = 0.6f;  // a held link's colour, of its own
+}  // namespace
 
 void RichText::refresh() {
     if (parsed_ && parsedText_ == text) return;
@@ -36,8 +43,36 @@ const std::vector<TextSpan>& RichText::spansFor(Color base) {
         } else {
             spans_[i].color = base;
         }
+        if (run.link >= 0 && run.link == pressedLink) {
+            Color& c = spans_[i].color;
+            c = {c.r * kPressedShade, c.g * kPressedShade, c.b * kPressedShade, c.a};
+        }
     }
     return spans_;
+}
+
+void RichText::Draw(Renderer& renderer, const UiNode& node) {
+    TextGraphic::Draw(renderer, node);
+    refresh();
+    if (markup_.links.empty() || text.empty()) return;
+    UiSystem* ui = UiSystem::Find();
+    if (!ui) return;
+    // Each run of a link gets a line under it in the run's colour, a thirteenth of the type's
+    // size below the run's box bottom plus its descent.
+    const TextLayout layout = layoutOn(ui->textLayouter(), node);
+    const std::vector<TextSpan>& spans = spansFor(color);
+    Color tint = this->tint();
+    tint.a *= node.alpha;
+    for (size_t span = 0; span < markup_.runs.size() && span < layout.spanRects.size(); ++span) {
+        if (markup_.runs[span].link < 0) continue;
+        const Color c = spans[span].color;
+        const Color drawn{c.r * tint.r, c.g * tint.g, c.b * tint.b, c.a * tint.a};
+        if (drawn.a <= 0) continue;
+        for (const ScreenRect& r : layout.spanRects[span]) {
+            const float thickness = std::max(1.0f, std::round(r.height * 0.06f));
+            renderer.DrawRect(ScreenRect{r.x, r.y + r.height * 0.16f, r.width, thickness}, drawn);
+        }
+    }
 }
 
 int RichText::FindLinkAt(Vector2 screenPosition) {
