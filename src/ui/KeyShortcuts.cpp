@@ -43,6 +43,11 @@ HandledKeys g_handled;
 
 void KeyShortcuts::Update() {
     if (!Listening()) return;
+    // Most frames have no key for us: look before copying anything.
+    const bool any = std::any_of(bindings.begin(), bindings.end(), [](const Binding& binding) {
+        return engine::Input::KeyPressed(binding.key, binding.repeats);
+    });
+    if (!any) return;
     // Copied: an action may open a popup that binds keys of its own, or close this one.
     const std::vector<Binding> now = bindings;
     for (const Binding& binding : now) {

@@ -51,27 +51,42 @@ const std::vector<TextSpan>& RichText::spansFor(Color base) {
     return spans_;
 }
 
+void RichText::placeUnderlines(const UiNode& node) {
+    UiSystem* ui = UiSystem::Find();
+    if (!ui) return;
+    const ScreenRect box = boxOf(node.quad());
+    const float size = fittedStyleFor(ui->textLayouter(), node).fontSize;
+    if (underlinedSize_ == size && underlinedText_ == text && underlinedBox_.x == box.x && underlinedBox_.y == box.y &&
+        underlinedBox_.width == box.width && underlinedBox_.height == box.height)
+        return;
+    underlinedSize_ = size;
+    underlinedText_ = text;
+    underlinedBox_ = box;
+    underlines_.clear();
+    // Each run of a link gets a line a little below its baseline.
+    const TextLayout layout = layoutOn(ui->textLayouter(), node);
+    for (size_t span = 0; span < markup_.runs.size() && span < layout.spanRects.size(); ++span) {
+        if (markup_.runs[span].link < 0) continue;
+        for (const ScreenRect& r : layout.spanRects[span]) {
+            const float thickness = std::max(1.0f, std::round(r.height * 0.06f));
+            underlines_.push_back({span, ScreenRect{r.x, r.y + r.height * 0.16f, r.width, thickness}});
+        }
+    }
+}
+
 void RichText::Draw(Renderer& renderer, const UiNode& node) {
     TextGraphic::Draw(renderer, node);
     refresh();
     if (markup_.links.empty() || text.empty()) return;
-    UiSystem* ui = UiSystem::Find();
-    if (!ui) return;
-    // Each run of a link gets a line under it in the run's colour, a thirteenth of the type's
-    // size below the run's box bottom plus its descent.
-    const TextLayout layout = layoutOn(ui->textLayouter(), node);
+    placeUnderlines(node);
     const std::vector<TextSpan>& spans = spansFor(color);
     Color tint = this->tint();
     tint.a *= node.alpha;
-    for (size_t span = 0; span < markup_.runs.size() && span < layout.spanRects.size(); ++span) {
-        if (markup_.runs[span].link < 0) continue;
-        const Color c = spans[span].color;
+    for (const Underline& line : underlines_) {
+        if (line.span >= spans.size()) continue;
+        const Color c = spans[line.span].color;
         const Color drawn{c.r * tint.r, c.g * tint.g, c.b * tint.b, c.a * tint.a};
-        if (drawn.a <= 0) continue;
-        for (const ScreenRect& r : layout.spanRects[span]) {
-            const float thickness = std::max(1.0f, std::round(r.height * 0.06f));
-            renderer.DrawRect(ScreenRect{r.x, r.y + r.height * 0.16f, r.width, thickness}, drawn);
-        }
+        if (drawn.a > 0) renderer.DrawRect(line.rect, drawn);
     }
 }
 

@@ -46,8 +46,19 @@ protected:
 private:
     void refresh();
 
+    void placeUnderlines(const UiNode& node);
+
     std::string parsedText_;
     bool parsed_ = false;
+    // Where the links' lines go, worked out again only when the text, its box or its size change.
+    struct Underline {
+        size_t span;
+        ScreenRect rect;
+    };
+    std::vector<Underline> underlines_;
+    std::string underlinedText_;
+    ScreenRect underlinedBox_{};
+    float underlinedSize_ = -1;
     RichTextMarkup markup_;
     std::vector<TextSpan> spans_;
 };
