@@ -209,6 +209,18 @@ TEST(BadLocalization, IsReportedWithTheFileAndTheLineAndColumn) {
     EXPECT_NE(log.find("(строка 3, столбец "), std::string::npos) << log;
 }
 
+TEST(NoFont, TheConsentWindowIsNotShownEmpty) {
+    const std::string folder = MakeTempFolder();
+    WriteFile(folder + "/fonts.conf", "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n");
+    ProgramRun run = headless({"--frames", "30", "--data-dir", folder + "/data"}, folder);
+    run.setEnv.push_back("FONTCONFIG_FILE=" + folder + "/fonts.conf");
+    const ProgramResult r = RunProgram(run);
+    const std::string log = ReadFile(folder + "/data/quorvix-dj.log");
+    EXPECT_EQ(countOccurrences(log, "the privacy policy cannot be shown"), 1) << log;
+    EXPECT_EQ(countOccurrences(r.err, "the privacy policy cannot be shown"), 1) << r.err;
+    EXPECT_EQ(log.find("PrivacyPolicyAccepted"), std::string::npos);
+}
+
 TEST(LogFile, AFullLogIsRotatedOnceAtStart) {
     const std::string folder = MakeTempFolder();
     const std::string data = folder + "/data";
