@@ -9,6 +9,7 @@
 #include "platform/audio/AudioSystem.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/services/PersistentStorage.h"
 #include "platform/services/ServiceSettings.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
@@ -181,6 +182,7 @@ void RecordingUnit::StopRecording() {
 
 void RecordingUnit::onConverted(bool ok) {
     isSaving_ = false;
+    engine::PersistentStorage::Changed();  // the WAV and the MP3 go to lasting storage
     if (popupConvert) popupConvert->Hide();
     showToast(ok ? "can_share" : "save_error");
     enableShare_ = ok;

@@ -13,6 +13,9 @@
 #include "platform/audio/AudioListener.h"
 #include "platform/audio/HeadlessAudioDevice.h"
 #include "platform/audio/SdlAudioDevice.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/audio/WebAudioDevice.h"
+#endif
 #include "platform/core/Log.h"
 
 namespace engine {
@@ -93,7 +96,24 @@ bool AudioSystem::Start(const AudioConfig& requested) {
     prepare();
     bool ok = true;
     switch (config.device) {
+        case AudioDeviceKind::Web:
         case AudioDeviceKind::Sdl: {
+#ifdef __EMSCRIPTEN__
+            std::string webError;
+            if (auto web = WebAudioDevice::Open(*this, config.sampleRate, config.blockSize, &webError)) {
+                Log::Debug("AUDIO: output through the page's AudioWorklet, " + std::to_string(config.sampleRate) +
+                           " Hz, at most " + std::to_string(WebAudioDevice::kTargetFrames) + " frames queued");
+                concurrent_ = true;
+                activeKind_ = AudioDeviceKind::Web;
+                device_ = std::move(web);
+                return true;
+            }
+            Log::Error("AUDIO: " + webError + "; carrying on without sound");
+            ok = false;
+            activeKind_ = AudioDeviceKind::None;
+            device_ = std::make_unique<HeadlessAudioDevice>(*this, config.sampleRate, config.blockSize);
+            break;
+#endif
             std::string error;
             auto sdl = SdlAudioDevice::Open(*this, config.sampleRate, config.blockSize, &error);
             if (sdl) {
@@ -171,6 +191,8 @@ void AudioSystem::takeReadback() {
 }
 
 void AudioSystem::AdvanceHeadless(double seconds) { Update(seconds); }
+
+AudioOutputStats AudioSystem::outputStats() const { return device_ ? device_->Stats() : AudioOutputStats{}; }
 
 AudioMixer* AudioSystem::CreateMixer(const std::string& name) {
     if (AudioMixer* existing = FindMixer(name)) return existing;

@@ -23,6 +23,7 @@
 
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioConfig.h"
+#include "platform/audio/AudioDevice.h"
 #include "platform/audio/AudioFilterTap.h"
 #include "platform/audio/AudioMixer.h"
 #include "platform/audio/ClipKeeper.h"
@@ -78,6 +79,8 @@ public:
     static bool InAudioRender();
 
     int64_t framesRendered() const { return framesRendered_.load(std::memory_order_relaxed); }
+    // The device's queue, where it keeps one (main thread).
+    AudioOutputStats outputStats() const;
     size_t clipsLent() const { return keeper_.lentCount(); }
 
     // ---- for AudioSource ----

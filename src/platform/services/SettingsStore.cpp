@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "platform/core/Log.h"
+#include "platform/services/PersistentStorage.h"
 
 namespace engine {
 
@@ -79,8 +80,14 @@ bool SettingsStore::open(const std::string& path) {
     if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
         return false;
     sqlite3_busy_timeout(db_, 2000);
+#ifdef __EMSCRIPTEN__
+    // A browser's file system has no shared memory for a write-ahead log: a rollback journal,
+    // and the page copies the folder to IndexedDB (PersistentStorage).
+    if (!exec(db_, "PRAGMA journal_mode=DELETE;") || !exec(db_, "PRAGMA synchronous=FULL;")) return false;
+#else
     // WAL + NORMAL: a committed write survives a crash or kill of the process.
     if (!exec(db_, "PRAGMA journal_mode=WAL;") || !exec(db_, "PRAGMA synchronous=NORMAL;")) return false;
+#endif
     if (!exec(db_, "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value)"))
         return false;
     if (sqlite3_prepare_v2(db_, "INSERT INTO prefs(key, kind, value) VALUES(?1, ?2, ?3) "
@@ -178,6 +185,7 @@ void SettingsStore::set(const std::string& key, Value value) {
     }
     if (sqlite3_step(upsert_) != SQLITE_DONE)
         Log::Error("Cannot save the setting '" + key + "': " + sqlite3_errmsg(db_));
+    PersistentStorage::Changed();
 }
 
 void SettingsStore::DeleteKey(const std::string& key) {
@@ -187,11 +195,13 @@ void SettingsStore::DeleteKey(const std::string& key) {
     sqlite3_bind_text(remove_, 1, key.c_str(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
     if (sqlite3_step(remove_) != SQLITE_DONE)
         Log::Error("Cannot delete the setting '" + key + "': " + sqlite3_errmsg(db_));
+    PersistentStorage::Changed();
 }
 
 void SettingsStore::DeleteAll() {
     values_.clear();
     if (db_ && !exec(db_, "DELETE FROM prefs")) Log::Error(std::string("Cannot clear the settings: ") + sqlite3_errmsg(db_));
+    PersistentStorage::Changed();
 }
 
 }  // namespace engine
