@@ -33,13 +33,16 @@ target_link_options(quorvix-dj PRIVATE
     "-sEXPORTED_RUNTIME_METHODS=FS,UTF8ToString,addRunDependency,removeRunDependency"
     "--pre-js=${web}/page.js"
     ${preload})
-add_custom_command(TARGET quorvix-dj POST_BUILD
+add_custom_target(web_page ALL
     COMMAND ${CMAKE_COMMAND} -E copy_if_different ${web}/index.html ${web}/ring-worklet.js
-            $<TARGET_FILE_DIR:quorvix-dj>)
+            $<TARGET_FILE_DIR:quorvix-dj>
+    DEPENDS ${web}/index.html ${web}/ring-worklet.js
+    COMMENT "The page's files")
+add_dependencies(web_page quorvix-dj)
 
 # The mix's speed under Node.js, to set beside the desktop's (scripts/web-bench.sh).
 add_executable(mix_speed ${CMAKE_SOURCE_DIR}/bench/audio/MixSpeed.cpp)
 target_link_libraries(mix_speed PRIVATE engine_audio)
 set_target_properties(mix_speed PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
-target_link_options(mix_speed PRIVATE -sENVIRONMENT=node,worker -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1
+target_link_options(mix_speed PRIVATE -Wno-pthreads-mem-growth -sENVIRONMENT=node,worker -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1
     -sINITIAL_MEMORY=134217728 -sNODERAWFS=1)

@@ -2,13 +2,15 @@
 // the browser alike (scripts/web-bench.sh runs both, one after the other, on the same machine):
 // 2 deck sources and 24 effect loops over 4 mixer groups with every stage on, the left deck
 // scratching through zero. Prints how many times faster than real time it renders.
-//   mix_speed [SECONDS]     (default 20)
+//   mix_speed [SECONDS] [--reads-only]     (default 20 s; --reads-only: every stage neutral but
+//                                           the tempo, so only the play heads' reading counts)
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/audio/AudioSource.h"
@@ -43,8 +45,9 @@ AudioClipPtr Loop(int seed) {
 
 int main(int argc, char** argv) {
     const double seconds = argc > 1 ? std::atof(argv[1]) : 20.0;
-    if (!(seconds > 0)) {
-        std::fprintf(stderr, "usage: mix_speed [SECONDS]\n");
+    const bool readsOnly = argc > 2 && std::string(argv[2]) == "--reads-only";
+    if (!(seconds > 0) || (argc > 2 && !readsOnly)) {
+        std::fprintf(stderr, "usage: mix_speed [SECONDS] [--reads-only]\n");
         return 2;
     }
     AudioConfig config;
@@ -56,10 +59,10 @@ int main(int argc, char** argv) {
     for (const char* name : {"DeckLeft", "DeckRight", "FxLeft", "FxRight"}) {
         AudioMixer* m = audio.CreateMixer(name);
         m->SetFloat("Tempo", 1.1f);
-        m->SetFloat("Pitch", 1.2f);
-        m->SetFloat("HS", 400.0f);
-        m->SetFloat("LS", 8000.0f);
-        m->SetFloat("Reverb", -1000.0f);
+        m->SetFloat("Pitch", readsOnly ? 1.0f : 1.2f);
+        m->SetFloat("HS", readsOnly ? 10.0f : 400.0f);
+        m->SetFloat("LS", readsOnly ? 22000.0f : 8000.0f);
+        m->SetFloat("Reverb", readsOnly ? -10000.0f : -1000.0f);
         mixers.push_back(m);
     }
     audio.Start(config);

@@ -75,10 +75,13 @@ export class ProgramPage {
         const p = new ProgramPage(page, width, height, dpr);
         p.context = context;
         page.on("console", (message) => {
-            if (process.env.QDJ_WEB_VERBOSE || message.type() === "error")
+            if (process.env.QDJ_WEB_VERBOSE || (message.type() === "error" && !/Failed to load resource/.test(message.text())))
                 console.log(`    [page ${message.type()}] ${message.text()}`);
         });
         page.on("pageerror", (error) => console.log(`    [page error] ${error.message}`));
+        page.on("response", (response) => {
+            if (response.status() >= 400) console.log(`    [page] ${response.status()} for ${response.url()}`);
+        });
         // Links would leave for the internet: the test records them instead.
         await page.evaluateOnNewDocument(() => {
             window.qdjOpened = [];
@@ -163,6 +166,13 @@ export function component(state, objectPath, type) {
     const c = findObject(state, objectPath).components[type];
     if (!c) throw new Error(`${objectPath} has no ${type}`);
     return c;
+}
+
+// The first object's component of that type, wherever it is.
+export function anyComponent(state, type) {
+    const o = state.objects.find((entry) => entry.components[type]);
+    if (!o) throw new Error(`no ${type} in the program`);
+    return o.components[type];
 }
 
 export function sceneIndex(state) {

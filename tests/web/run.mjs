@@ -3,7 +3,7 @@
 //   node tests/web/run.mjs            (after bash scripts/web.sh --build-only)
 // Screenshots of every screen land in build/web/test-screens. Exit 0 when every check passes.
 import {
-    ProgramPage, assert, component, findObject, launchChromium, sceneIndex, shots, sleep, startServer,
+    ProgramPage, anyComponent, assert, component, findObject, launchChromium, sceneIndex, shots, sleep, startServer,
 } from "./harness.mjs";
 
 const soakSeconds = Number(process.env.QDJ_WEB_SOAK || 20);
@@ -27,14 +27,21 @@ async function check(name, fn) {
 const activeObject = (state, suffix) =>
     state.objects.find((o) => o.path.endsWith(suffix) && o.activeInHierarchy);
 
-// A finger going round a record at `degreesPerSecond` (clockwise when positive), one move per
-// animation frame's worth of time, for `seconds`.
-async function circle(p, fingers, seconds) {
-    const steps = Math.round(seconds * 60);
-    for (let i = 0; i < steps; ++i) {
-        for (const f of fingers) f.degrees -= f.speed / 60;
+// Fingers going round records, each at its `speed` in degrees per second (clockwise when
+// positive) for `seconds` of wall time: each move goes where the finger is by the clock, so a
+// slow or busy browser sees the same speed in fewer steps. With `watch`, its value is taken
+// every few moves and all of them are returned.
+async function circle(p, fingers, seconds, watch = null) {
+    const start = Date.now();
+    const from = fingers.map((f) => f.degrees);
+    const seen = [];
+    for (let step = 0; ; ++step) {
+        const elapsed = Math.min(seconds, (Date.now() - start) / 1000);
+        fingers.forEach((f, i) => { f.degrees = from[i] - f.speed * elapsed; });
         await p.touch("touchMove", fingers.map((f) => f.point()));
-        await sleep(1000 / 60);
+        if (elapsed >= seconds) return seen;
+        if (watch && step % 4 === 3) seen.push(await watch());
+        else await sleep(1000 / 60);
     }
 }
 
@@ -121,19 +128,21 @@ async function playThrough(browser, address, width, height) {
     await step("scratching with a finger: the deck's rate follows", async () => {
         const state = await p.state();
         const f = finger(p, state, "Canvas/DiscLeft", 1, 540);
+        const rate = async () => component(await p.state(), "Canvas/DiscLeft", "AudioSource").pitch;
         await p.touch("touchStart", [f.point()]);
-        await circle(p, [f], 0.7);
-        const forwards = component(await p.state(), "Canvas/DiscLeft", "AudioSource").pitch;
-        f.speed = -540;
-        await circle(p, [f], 0.7);
-        const backwards = component(await p.state(), "Canvas/DiscLeft", "AudioSource").pitch;
+        await circle(p, [f], 0.4);
+        const forwards = await circle(p, [f], 0.8, rate);
         const held = component(await p.state(), "Canvas/DiscLeft", "DiscPanel").touched;
+        f.speed = -540;
+        await circle(p, [f], 0.4);
+        const backwards = await circle(p, [f], 0.8, rate);
         await p.touch("touchEnd", []);
         await sleep(300);
-        const released = component(await p.state(), "Canvas/DiscLeft", "AudioSource").pitch;
+        const released = await rate();
         assert(held, "the record is not held under the finger");
-        assert(forwards > 0.8, `clockwise at twice the record's speed plays at ${forwards}`);
-        assert(backwards < -0.8, `anticlockwise plays at ${backwards}`);
+        // Twice the record's own speed: a rate of about 2 while the finger moves.
+        assert(Math.max(...forwards) > 1.2, `clockwise the deck plays at ${forwards}`);
+        assert(Math.min(...backwards) < -1.2, `anticlockwise the deck plays at ${backwards}`);
         assert(Math.abs(released - 1) < 0.05, `released, the deck plays at ${released}`);
     });
 
@@ -195,17 +204,17 @@ async function playThrough(browser, address, width, height) {
             await p.screenshot("permission");
             await p.tap(allow.path);
         }
-        s = await p.waitForState((st) => component(st, "Canvas/RecButton", "RecordingUnit").IsRecording,
+        s = await p.waitForState((st) => anyComponent(st, "RecordingUnit").IsRecording,
             "the recording to start").catch(async () => {
             await p.tap("Canvas/RecButton");
-            return p.waitForState((st) => component(st, "Canvas/RecButton", "RecordingUnit").IsRecording, "a recording");
+            return p.waitForState((st) => anyComponent(st, "RecordingUnit").IsRecording, "a recording");
         });
         await sleep(3000);
         await p.tap("Canvas/RecButton");
         await sleep(300);
         await p.screenshot("saving");
         s = await p.waitForState((st) => {
-            const r = component(st, "Canvas/RecButton", "RecordingUnit");
+            const r = anyComponent(st, "RecordingUnit");
             return !r.IsRecording && !r.IsSaving && r.lastToast === "can_share";
         }, "the MP3", 60000);
         const decoded = await p.page.evaluate(async () => {

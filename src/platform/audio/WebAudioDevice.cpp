@@ -35,7 +35,7 @@ constexpr uint32_t kMask = WebAudioDevice::kRingFrames - 1;
 
 }  // namespace
 
-std::unique_ptr<WebAudioDevice> WebAudioDevice::Open(AudioSystem& system, int sampleRate, int blockSize,
+std::unique_ptr<WebAudioDevice> WebAudioDevice::Open(AudioSystem& system, int sampleRate, int /*blockSize*/,
                                                      std::string* error) {
     const int ok = EM_ASM_INT(
         {
@@ -48,7 +48,8 @@ std::unique_ptr<WebAudioDevice> WebAudioDevice::Open(AudioSystem& system, int sa
         if (error) *error = "the page has no audio output (qdjAudio is missing)";
         return nullptr;
     }
-    return std::unique_ptr<WebAudioDevice>(new WebAudioDevice(system, sampleRate, std::min(blockSize, kTargetFrames / 2)));
+    // Rendered in the worklet's quantum, whatever the desktop's block.
+    return std::unique_ptr<WebAudioDevice>(new WebAudioDevice(system, sampleRate, kQuantum));
 }
 
 WebAudioDevice::WebAudioDevice(AudioSystem& system, int sampleRate, int blockSize)

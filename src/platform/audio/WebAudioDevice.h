@@ -3,8 +3,9 @@
 // program's shared memory; an AudioWorklet of the page (src/platform/web/ring-worklet.js) reads
 // the ring 128 frames at a time. Neither side ever waits for the other: the worklet plays
 // silence when the ring runs dry (an underrun, counted) and the render thread sleeps while the
-// ring holds its target. The target keeps at most kTargetFrames queued (about 21 ms at 48 kHz),
-// so what a finger does is heard soon.
+// ring holds its target. The target keeps at most kTargetFrames queued (29 ms at 48 kHz): as
+// deep as a finger allows, for the render thread's worst waits for a core on a busy machine. It
+// renders in blocks of the worklet's quantum, so the ring stays close to its target.
 //
 // Until the page's audio context runs (browsers start it on the first touch), the render
 // thread renders at real-time pace into nothing, so that time moves on and every command of
@@ -25,7 +26,8 @@ class AudioSystem;
 
 class WebAudioDevice : public AudioDevice {
 public:
-    static constexpr int kTargetFrames = 1024;
+    static constexpr int kTargetFrames = 1408;
+    static constexpr int kQuantum = 128;  // the frames an AudioWorklet plays per call
     static constexpr int kRingFrames = 2048;  // a power of two above the target
 
     static std::unique_ptr<WebAudioDevice> Open(AudioSystem& system, int sampleRate, int blockSize,
