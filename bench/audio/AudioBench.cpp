@@ -82,7 +82,7 @@ void RenderPlayScreen(benchmark::State& state, bool stagesActive, bool tempoOnly
         s.Play();
     }
     LevelTap tap;
-    audio.AddFilterTap(&tap);
+    audio.AddFilterTap(std::shared_ptr<AudioFilterTap>(std::shared_ptr<void>(), &tap));
     std::vector<float> out(kBlock * 2);
     const int blocks = static_cast<int>(kSeconds * kRate / kBlock);
     std::vector<double> blockSeconds(static_cast<size_t>(blocks));

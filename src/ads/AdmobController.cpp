@@ -3,7 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include "ads/AdsSettings.h"
-#include "ads/network/RewardedVideoSdk.h"
+#include "ads/HouseAds.h"
+#include "platform/ads/RewardedVideoSdk.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 
@@ -32,7 +33,10 @@ void AdmobController::ApplySettings(const AdsSettings& settings) {
 
 // --- start ------------------------------------------------------------------------------------
 
-void AdmobController::Start() { StartCoroutine(StartRoutine()); }
+void AdmobController::Start() {
+    GiveAdNetworkTheGameContent();  // before anything reaches the network
+    StartCoroutine(StartRoutine());
+}
 
 void AdmobController::OnDestroy() {
     if (instance().getOrNull() == this) instance() = nullptr;
@@ -57,7 +61,7 @@ engine::Coroutine AdmobController::StartRoutine() {
     bannerId_ = bannerIdAndroid;
     interId_ = interIdAndroid;
     videoId_ = videoIdAndroid;
-    RewardedVideoSdk::Initialize(videoId_, false);
+    engine::RewardedVideoSdk::Initialize(videoId_, false);
     if (logManualVideoInit) engine::Log::Debug("ADS: the rewarded video network was initialised manually.");
     Init(true);
 }
@@ -132,7 +136,7 @@ void AdmobController::ShowNow() {
         engine::Log::Debug("ADS: Interstitial is null or not yet loaded.");
         // A load that failed is tried again, so the next qualifying report can show one.
         const bool busy = interstitial_ && (interstitial_->IsLoading() ||
-                                            interstitial_->slot().status == AdSlot::Status::Showing);
+                                            interstitial_->slot().status == engine::AdSlot::Status::Showing);
         if (!busy) RequestInterstitial();
         return;
     }
@@ -168,8 +172,8 @@ void AdmobController::stopBanner() {
     bannerRoutine_ = {};
 }
 
-AdRequest AdmobController::GetAdRequest() const {
-    AdRequestBuilder builder;
+engine::AdRequest AdmobController::GetAdRequest() const {
+    engine::AdRequestBuilder builder;
     builder.AddTestDevice("SIMULATOR");
     for (const std::string& id : testDevices) builder.AddTestDevice(id);
     return builder.Build();
@@ -178,7 +182,7 @@ AdRequest AdmobController::GetAdRequest() const {
 void AdmobController::RequestInterstitial() {
     if (!isEnabled) return;
     if (interstitial_) interstitial_->OnAdClosed().Remove(closedSubscription_);
-    interstitial_ = std::make_unique<InterstitialAd>(interId_);
+    interstitial_ = std::make_unique<engine::InterstitialAd>(interId_);
     interstitial_->LoadAd(GetAdRequest());
     closedSubscription_ = interstitial_->OnAdClosed().Add(*this, [this] { HandleAdClosed(); });
 }
@@ -193,7 +197,7 @@ void AdmobController::RequestBanner(int msPeriod) {
         engine::Log::Debug("ADS: Banner NOT REQUIRED (ads disabled).");
         return;
     }
-    bannerView_ = std::make_unique<BannerView>(bannerId_, BannerView::Size::SmartBanner, BannerView::Position::Bottom);
+    bannerView_ = std::make_unique<engine::BannerView>(bannerId_, engine::BannerView::Size::SmartBanner, engine::BannerView::Position::Bottom);
     bannerView_->OnAdLoaded().Add(*this, [] { engine::Log::Debug("ADS: Banner LoadAd SUCCESS."); });
     bannerView_->OnAdFailedToLoad().Add(*this, [] { engine::Log::Debug("ADS: Banner LoadAd FAILED."); });
     if (isManualBannerSchedule)
@@ -230,9 +234,9 @@ void AdmobController::Describe(nlohmann::json& out) const {
                                 {"inForce", inForce},
                                 {"showCount", i < showCount_.size() ? showCount_[i] : 0}});
     }
-    out["interstitial"] = interstitial_ ? AdSlot::Name(interstitial_->slot().status) : "none";
+    out["interstitial"] = interstitial_ ? engine::AdSlot::Name(interstitial_->slot().status) : "none";
     out["interstitialLoads"] = interstitial_ ? interstitial_->slot().loads : 0;
-    out["banner"] = bannerView_ ? (bannerView_->hidden() ? "hidden" : AdSlot::Name(bannerView_->slot().status)) : "none";
+    out["banner"] = bannerView_ ? (bannerView_->hidden() ? "hidden" : engine::AdSlot::Name(bannerView_->slot().status)) : "none";
     out["bannerLoads"] = bannerView_ ? bannerView_->slot().loads : 0;
     out["bannerScheduleRunning"] = static_cast<bool>(bannerRoutine_);
     out["delayedShows"] = delayedShows_;

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "ads/AdsEvent.h"
-#include "ads/network/AdRequest.h"
-#include "ads/network/BannerView.h"
-#include "ads/network/InterstitialAd.h"
+#include "platform/ads/AdRequest.h"
+#include "platform/ads/BannerView.h"
+#include "platform/ads/InterstitialAd.h"
 #include "platform/core/Component.h"
 #include "platform/core/Event.h"
 #include "platform/core/Ref.h"
@@ -59,8 +59,8 @@ public:
     void HandleAdClosed();
 
     bool inited() const { return inited_; }
-    const InterstitialAd* interstitial() const { return interstitial_.get(); }
-    const BannerView* bannerView() const { return bannerView_.get(); }
+    const engine::InterstitialAd* interstitial() const { return interstitial_.get(); }
+    const engine::BannerView* bannerView() const { return bannerView_.get(); }
     bool bannerScheduleRunning() const { return static_cast<bool>(bannerRoutine_); }
     // How many times the event's rule has been reported (-1 without a rule).
     int showCount(AdsEvent event) const;
@@ -77,7 +77,7 @@ private:
     engine::Coroutine ScheduleBannerAds(int msPeriod);
     void buildRuleTables();
     void RequestBanner(int msPeriod);
-    AdRequest GetAdRequest() const;
+    engine::AdRequest GetAdRequest() const;
     void RequestInterstitial();
     void ShowNow();
     void stopBanner();
@@ -88,9 +88,9 @@ private:
     bool inited_ = false;
     std::map<AdsEvent, size_t> rulesIndex_;  // into rules
     std::vector<int> showCount_;             // per entry of rules
-    std::unique_ptr<InterstitialAd> interstitial_;
+    std::unique_ptr<engine::InterstitialAd> interstitial_;
     engine::Subscription closedSubscription_;
-    std::unique_ptr<BannerView> bannerView_;
+    std::unique_ptr<engine::BannerView> bannerView_;
     engine::CoroutineId bannerRoutine_;
     int delayedShows_ = 0;
 };

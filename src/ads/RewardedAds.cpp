@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "ads/HouseAds.h"
 #include "localization/DLocalizationManager.h"
 #include "platform/audio/AudioListener.h"
 #include "platform/core/Engine.h"
@@ -80,7 +81,7 @@ RewardedAds::Handler RewardedAds::makeHandler(std::function<void()> onAnyResult,
         engine::AudioListener::setPause(audioPause);
         if (RewardedAds* live = self.getOrNull()) {
             if (live->request_ == request) live->videoIsRequested_ = false;
-            live->results_.push_back(RewardedVideoSdk::Name(result));
+            live->results_.push_back(engine::RewardedVideoSdk::Name(result));
         }
         if (onAnyResult) onAnyResult();
         switch (result) {
@@ -101,26 +102,27 @@ RewardedAds::Handler RewardedAds::makeHandler(std::function<void()> onAnyResult,
 }
 
 engine::Coroutine RewardedAds::RequestRoutine(Handler onComplete) {
-    if (!RewardedVideoSdk::IsInitialized()) {
+    GiveAdNetworkTheGameContent();
+    if (!engine::RewardedVideoSdk::IsInitialized()) {
         engine::Log::Debug("ADS: the rewarded video network is not initialised.");
         onComplete(Result::Failed);
         co_return;
     }
-    if (!RewardedVideoSdk::IsSupported()) {
+    if (!engine::RewardedVideoSdk::IsSupported()) {
         engine::Log::Debug("ADS: rewarded videos are not supported on this device.");
         onComplete(Result::Failed);
         co_return;
     }
-    if (RewardedVideoSdk::IsReady(PLACEMENT_ID)) {
-        RewardedVideoSdk::Show(PLACEMENT_ID, onComplete);
+    if (engine::RewardedVideoSdk::IsReady(PLACEMENT_ID)) {
+        engine::RewardedVideoSdk::Show(PLACEMENT_ID, onComplete);
         co_return;
     }
     float waited = 0;
     while (true) {
         // The wait in double seconds: 0.2f itself is a hair above 0.2 and would cost a frame.
         co_await engine::WaitForSecondsRealtime{REQUEST_PERIOD_SECONDS};
-        if (RewardedVideoSdk::IsReady(PLACEMENT_ID)) {
-            RewardedVideoSdk::Show(PLACEMENT_ID, onComplete);
+        if (engine::RewardedVideoSdk::IsReady(PLACEMENT_ID)) {
+            engine::RewardedVideoSdk::Show(PLACEMENT_ID, onComplete);
             co_return;
         }
         waited += REQUEST_PERIOD;

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "ads/network/RewardedVideoSdk.h"
+#include "platform/ads/RewardedVideoSdk.h"
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
 
@@ -57,7 +57,7 @@ protected:
     void OnDisable() override;
 
 private:
-    using Result = RewardedVideoSdk::ShowResult;
+    using Result = engine::RewardedVideoSdk::ShowResult;
     using Handler = std::function<void(Result)>;
 
     engine::Coroutine RequestRoutine(Handler onComplete);

@@ -11,7 +11,6 @@
 #include <system_error>
 
 #include "app/StateDump.h"
-#include "app/TestScenes.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/core/Log.h"
 #include "platform/core/MainLoop.h"
@@ -80,6 +79,8 @@ AppHost::~AppHost() {
     engine::AudioSystem::Instance().Stop();  // finishes the WAV file
     engine::ShareSheet::SetWindowMode({});
     display_.reset();
+    // Changes still waiting for a locked or full database get their last try while the log is open.
+    engine::PlayerPrefs::Close();
     if (started_) engine::Log::Debug("Quorvix DJ stopped");
     engine::Log::CloseFile();
 }
@@ -128,10 +129,10 @@ bool AppHost::setUp(std::string& error, int& exitCode) {
     // The scenes: the build list, and a test scene after it when one is asked for.
     std::vector<engine::SceneDefinition> scenes = BuildList();
     int startIndex = o.scene;
-    if (!o.testScene.empty()) {
-        auto scene = TestScene(o.testScene);
+    if (!o.testScene.empty() && o.extraScenes) {
+        auto scene = o.extraScenes->find(o.testScene);
         if (!scene) {
-            error = "--test-scene: unknown scene '" + o.testScene + "'; one of " + TestSceneNames();
+            error = "--test-scene: unknown scene '" + o.testScene + "'; one of " + o.extraScenes->names;
             return false;
         }
         startIndex = static_cast<int>(scenes.size());

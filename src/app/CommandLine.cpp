@@ -29,7 +29,7 @@ std::string parseSize(const std::string& text, int& width, int& height) {
 
 }  // namespace
 
-CommandLineResult ParseCommandLine(int argc, const char* const* argv) {
+CommandLineResult ParseCommandLine(int argc, const char* const* argv, bool withTestScenes) {
     CommandLineResult result;
     AppOptions& o = result.options;
     engine::ServiceSettings& s = o.services;
@@ -84,8 +84,8 @@ CommandLineResult ParseCommandLine(int argc, const char* const* argv) {
     app.add_option("--store-link", s.storeLink, "Store link at the end of the share text (default " + s.storeLink + ")")
         ->group(services)->option_text("URL");
 
-    // Hidden: the scenario tests' own scenes.
-    app.add_option("--test-scene", o.testScene)->group("");
+    // Hidden, and only in the tests' testbed: its own scenes.
+    if (withTestScenes) app.add_option("--test-scene", o.testScene)->group("");
 
     try {
         app.parse(argc, argv);
@@ -125,8 +125,9 @@ CommandLineResult ParseCommandLine(int argc, const char* const* argv) {
     else
         s.permissionAnswer = o.headless ? engine::PermissionAnswer::Grant : engine::PermissionAnswer::Ask;
     if (!o.audioOut.empty() && !o.headless) return fail("--audio-out needs --headless (or --script)");
-    if (o.headless && s.permissionAnswer == engine::PermissionAnswer::Ask)
-        return fail("--permission ask needs a window; use grant or deny headless");
+    // A scenario can answer the dialog with a tap or the back key; a bare headless run cannot.
+    if (o.headless && o.script.empty() && s.permissionAnswer == engine::PermissionAnswer::Ask)
+        return fail("--permission ask needs a window or a --script; use grant or deny headless");
 
     result.run = true;
     return result;

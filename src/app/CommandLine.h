@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "app/ExtraScenes.h"
 #include "platform/services/ServiceSettings.h"
 #include "platform/services/SystemLanguage.h"
 
@@ -22,7 +23,8 @@ struct AppOptions {
     std::string logFile;
     std::optional<engine::SystemLanguage> language;
     int scene = 0;
-    std::string testScene;  // hidden: one of the scenario tests' scenes
+    std::string testScene;                     // --test-scene: one of extraScenes
+    const ExtraScenes* extraScenes = nullptr;  // the testbed's scenes; none in the program
     std::string audioOut;   // headless: the output mix as a 16-bit WAV
     bool verbose = false;   // -v: echo the log on stderr in scenario runs too
     bool echoLog = true;    // the log also goes to stderr (not in scenario runs unless verbose)
@@ -36,7 +38,8 @@ struct CommandLineResult {
 };
 
 // Parses argv. --help prints to stdout (exit 0); a bad argument prints one line to stderr (exit 2).
-CommandLineResult ParseCommandLine(int argc, const char* const* argv);
+// withTestScenes: the testbed's hidden --test-scene option is accepted.
+CommandLineResult ParseCommandLine(int argc, const char* const* argv, bool withTestScenes = false);
 
 // Exit code for bad arguments and unreadable files.
 constexpr int kExitUsage = 2;

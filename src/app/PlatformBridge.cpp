@@ -1,6 +1,6 @@
 #include "app/PlatformBridge.h"
 
-#include "app/StateDump.h"
+#include "app/TidyFloat.h"
 #include "platform/audio/AudioMixer.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/core/GameObject.h"

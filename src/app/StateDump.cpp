@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "app/PlatformBridge.h"
+#include "app/TidyFloat.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
@@ -17,15 +18,6 @@
 
 using nlohmann::json;
 using Ordered = DumpJson;
-
-double TidyFloat(float value) {
-    char text[32];
-    for (int digits = 6; digits <= 9; ++digits) {
-        std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(value));
-        if (std::strtof(text, nullptr) == value) break;
-    }
-    return std::strtod(text, nullptr);
-}
 
 namespace {
 

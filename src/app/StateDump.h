@@ -16,5 +16,3 @@ using DumpJson = nlohmann::ordered_json;
 DumpJson DumpState(engine::Engine& engine);
 // One object's entry (without its children).
 DumpJson DumpObject(const engine::GameObject& object);
-// A float as the shortest decimal that reads back as the same float (0.1f dumps as 0.1).
-double TidyFloat(float value);

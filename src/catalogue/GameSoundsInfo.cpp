@@ -97,6 +97,18 @@ struct EntryReader {
         }
         return it->get<bool>();
     }
+    // An optional positive number; 0 when absent. A wrong one is listed and reads as absent.
+    double positive(const char* field, double largest) {
+        auto it = object.find(field);
+        if (it == object.end()) return 0;
+        if (!it->is_number() || !(it->get<double>() > 0) || it->get<double>() > largest) {
+            if (problems)
+                problems->push_back(where + ": field '" + field + "' must be a number above 0 and at most " +
+                                    std::to_string(static_cast<int>(largest)) + "; it is left out");
+            return 0;
+        }
+        return it->get<double>();
+    }
 };
 
 void checkClip(const std::string& where, const char* field, const std::string& clip,
@@ -165,6 +177,7 @@ std::unique_ptr<GameSoundsInfo> GameSoundsInfo::Parse(const std::string& text, s
         g.collectionSprite = r.text("collectionSprite");
         g.discSprite = r.text("discSprite");
         g.lockedByDefault = r.flag("lockedByDefault");
+        g.bpm = r.positive("bpm", 999);
         if (!entry.contains("fxList") || !entry["fxList"].is_array()) r.problem("field 'fxList' must be an array");
         if (!r.ok) continue;
         if (catalogue->FindGenre(g.name)) {

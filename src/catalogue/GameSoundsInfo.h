@@ -41,6 +41,8 @@ public:
         std::string collectionSprite;
         std::string discSprite;
         bool lockedByDefault = false;
+        // The tempo its loops are made at, in beats per minute; 0 when the catalogue doesn't say.
+        double bpm = 0;
 
         bool LockStatus() const;
         void SetLockStatus(bool locked) const;

@@ -3,11 +3,20 @@
 #include <nlohmann/json.hpp>
 
 #include "decks/DiscPanel.h"
+#include "decks/SliderReadout.h"
 #include "platform/core/GameObject.h"
 #include "platform/ui/Text.h"
 
+void DeckStatusView::Start() { bpmUnit_ = SliderReadout::LocalUnits().bpm; }
+
 void DeckStatusView::LateUpdate() {
     if (!disc) return;
+    if (bpmLabel) {
+        SliderReadout::Units units;
+        units.bpm = bpmUnit_;
+        const std::string text = SliderReadout::FormatBpm(disc->Bpm(), units);
+        if (bpmLabel->text != text) bpmLabel->text = text;
+    }
     if (genreLabel) {
         const GameSoundsInfo::Genre* genre = disc->Genre();
         const std::string& name = genre ? genre->name : std::string();
@@ -19,4 +28,5 @@ void DeckStatusView::LateUpdate() {
 void DeckStatusView::Describe(nlohmann::json& out) const {
     out["genre"] = genreLabel ? genreLabel->text : "";
     out["held"] = heldRing && heldRing->activeSelf();
+    out["bpm"] = bpmLabel ? bpmLabel->text : "";
 }

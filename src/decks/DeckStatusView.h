@@ -1,6 +1,8 @@
 #pragma once
-// What a deck shows beside its record: the name of the genre on it, and a ring that lights up
-// while a finger holds the record.
+// What a deck shows beside its record: the name of the genre on it, the beats per minute it
+// plays at (beside the tempo readout), and a ring that lights up while a finger holds the record.
+
+#include <string>
 
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
@@ -19,9 +21,14 @@ public:
     engine::Ref<DiscPanel> disc;
     engine::Ref<engine::Text> genreLabel;
     engine::Ref<engine::GameObject> heldRing;
+    engine::Ref<engine::Text> bpmLabel;  // optional
 
     void Describe(nlohmann::json& out) const override;
 
 protected:
+    void Start() override;
     void LateUpdate() override;
+
+private:
+    std::string bpmUnit_ = "%1 BPM";
 };

@@ -152,10 +152,12 @@ float DiscPanel::tempoFactor() const {
     return tempo + 0.5f;
 }
 
-void DiscPanel::SyncToTime(float targetTime) {
-    if (!track || !track->clip()) return;
+double DiscPanel::Bpm() const { return genre_ && genre_->bpm > 0 ? genre_->bpm * tempoFactor() : 0.0; }
+
+bool DiscPanel::jumpRecordFor(float& targetTime) {
+    if (!track || !track->clip()) return false;
     const float length = static_cast<float>(track->clip()->length());
-    if (length <= 0) return;
+    if (length <= 0) return false;
     targetTime = std::fmod(targetTime, length);
     const float current = track->time();
     const float gap = std::min({std::fabs(targetTime - current), std::fabs(targetTime - current + length),
@@ -165,7 +167,16 @@ void DiscPanel::SyncToTime(float targetTime) {
         angle = 360.0f * engine::Random::Value();
         TurnDisc();
     }
-    track->setTime(targetTime);
+    return true;
+}
+
+void DiscPanel::SyncToTime(float targetTime) {
+    if (jumpRecordFor(targetTime)) track->setTime(targetTime);
+}
+
+void DiscPanel::SyncToTime(const engine::AudioSource& reference, double beatScale) {
+    float targetTime = static_cast<float>(reference.time() * beatScale);
+    if (jumpRecordFor(targetTime)) track->setTimeInStepWith(reference, beatScale);
 }
 
 void DiscPanel::Update() {

@@ -57,6 +57,13 @@ public:
     void DefineGenre(const GameSoundsInfo::Genre* genre);
     void StopRecord();
     void SyncToTime(float targetTime);
+    // Moves the loop onto the beat heard at `reference` (its time x beatScale, reduced into the
+    // loop) and keeps it in step from the block that takes effect in, wherever the reference
+    // has got to by then; the record jumps as for a time.
+    void SyncToTime(const engine::AudioSource& reference, double beatScale);
+    // The beats per minute the deck plays at (its genre's tempo x its tempo); 0 when the
+    // catalogue names no tempo for the genre.
+    double Bpm() const;
 
     DiscSide id() const { return id_; }
     bool IsPlaying() const { return _isPlaying; }
@@ -97,6 +104,9 @@ private:
     void startTrackIfNeeded();
     void setTrackRate(float rate);
     float tempoFactor() const;
+    // Reduces a target time into the loop and turns the record when that is a jump; false
+    // when there is no loop to move.
+    bool jumpRecordFor(float& targetTime);
 
     DiscSide id_ = DiscSide::LEFT;
     const GameSoundsInfo::Genre* genre_ = nullptr;

@@ -65,6 +65,10 @@ void EffectView::Composition::SetTime(DiscSide side, float value) {
     source->setTime(value);
 }
 
+void EffectView::Composition::SetTimeInStepWith(DiscSide side, const engine::AudioSource& reference, double scale) {
+    if (auto* source = GetSource(side)) source->setTimeInStepWith(reference, scale);
+}
+
 float EffectView::Composition::GetTime(DiscSide side) const {
     auto* source = GetSource(side);
     return source ? source->time() : 0.0f;

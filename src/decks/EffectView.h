@@ -51,6 +51,11 @@ public:
         void SetTime(DiscSide side, float value);
         float GetTime(DiscSide side) const;
         float GetLength(DiscSide side) const;
+        // The side's source, to put another loop in step with it; nullptr as for GetSource.
+        const engine::AudioSource* Source(DiscSide side) const { return GetSource(side); }
+        // Puts the side in step with a source, heard time to heard time (x scale, reduced
+        // into the side's clip), from the audio block the frame's commands take effect in.
+        void SetTimeInStepWith(DiscSide side, const engine::AudioSource& reference, double scale);
 
         void Describe(nlohmann::json& out) const;
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "decks/BeatMatch.h"
 #include "decks/DiscPanel.h"
 #include "ads/AdmobController.h"
 #include "ads/RewardedAds.h"
@@ -68,12 +69,27 @@ EffectView* GameManager::firstActivePad(const EffectView* except) const {
 
 void GameManager::SyncDisc(DiscPanel& disc) {
     DiscPanel* other = otherDeck(disc);
-    if (EffectView* pad = firstActivePad())
-        disc.SyncToTime(pad->effectComposition().GetTime(disc.id()));
-    else if (other && other->IsPlaying() && other->track)
-        disc.SyncToTime(other->track->time());
-    // The tempo is taken over in every case, also when the time was left alone.
-    if (disc.mixer && other && other->mixer) disc.mixer->SyncMainSliders(*other->mixer);
+    // The deck takes the other's beat rate and beat: across genres by the ratio of their
+    // tempos, within one genre the very tempo and time.
+    const double beatScale = other ? BeatScale(other->Genre(), disc.Genre()) : 1.0;
+    bool jumped = false;
+    if (EffectView* pad = firstActivePad()) {
+        // The pad's side of this deck plays this deck's genre: the same beat is the same time.
+        if (const engine::AudioSource* source = pad->effectComposition().Source(disc.id())) {
+            disc.SyncToTime(*source, 1.0);
+            jumped = true;
+        }
+    } else if (other && other->IsPlaying() && other->track) {
+        disc.SyncToTime(*other->track, beatScale);
+        jumped = true;
+    }
+    // The tempo is taken over in every case, also when the time was left alone. With a jump
+    // it steps at once (the jump hides it), so the deck and its side of the pads keep the
+    // place the sync gave them instead of falling behind by a glide.
+    if (disc.mixer && other && other->mixer) {
+        disc.mixer->SyncMainSliders(*other->mixer, beatScale);
+        if (jumped) disc.mixer->SettleTempo();
+    }
 }
 
 void GameManager::OnBalanceSlider(float value) {
@@ -121,18 +137,16 @@ void GameManager::OnEffectClick(EffectView& effect) {
     auto& composition = effect.effectComposition();
     composition.Play();
     if (EffectView* running = firstActivePad(&effect)) {
-        // In phase with the running pad, each side reduced by its own clip's length.
-        for (DiscSide side : {DiscSide::LEFT, DiscSide::RIGHT}) {
-            const float length = composition.GetLength(side);
-            const float t = running->effectComposition().GetTime(side);
-            composition.SetTime(side, length > 0 ? std::fmod(t, length) : 0.0f);
-        }
+        // In phase with the running pad, side by side (the same genres: the same times).
+        for (DiscSide side : {DiscSide::LEFT, DiscSide::RIGHT})
+            if (const engine::AudioSource* source = running->effectComposition().Source(side))
+                composition.SetTimeInStepWith(side, *source, 1.0);
     } else if (discMain && discMain->IsPlaying() && discMain->track && composition.GetLength(DiscSide::LEFT) > 0) {
-        // In time with the main deck; the right loop at the same share of its own length.
-        const float left = composition.GetLength(DiscSide::LEFT);
-        const float t = std::fmod(discMain->track->time(), left);
-        composition.SetTime(DiscSide::LEFT, t);
-        composition.SetTime(DiscSide::RIGHT, t * (composition.GetLength(DiscSide::RIGHT) / left));
+        // On the main deck's beat: its own genre on the left, the right deck's genre on the
+        // right carried over by the tempos, as a sync carries the right deck.
+        const GameSoundsInfo::Genre* secondary = discSecondary ? discSecondary->Genre() : nullptr;
+        composition.SetTimeInStepWith(DiscSide::LEFT, *discMain->track, 1.0);
+        composition.SetTimeInStepWith(DiscSide::RIGHT, *discMain->track, BeatScale(discMain->Genre(), secondary));
     } else {
         composition.SetTimeAll(0);
     }

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/audio/AudioMixer.h"
+#include "platform/audio/AudioSystem.h"
 #include "platform/ui/Slider.h"
 
 void MixerHandler::BindSliders() {
@@ -23,8 +24,16 @@ void MixerHandler::Init(DiscSide id) {
     if (effectsMixer) effectsMixer->SetFloat("Reverb", -10000.0f);
 }
 
-void MixerHandler::SyncMainSliders(const MixerHandler& other) {
-    if (tempoSlider && other.tempoSlider) tempoSlider->SetValue(other.tempoSlider->value());
+void MixerHandler::SyncMainSliders(const MixerHandler& other, double beatScale) {
+    if (!tempoSlider || !other.tempoSlider) return;
+    const float value = other.tempoSlider->value();
+    // One genre: the very value; across genres the speed factor (value + 0.5) scales.
+    tempoSlider->SetValue(beatScale == 1.0 ? value : static_cast<float>((value + 0.5) * beatScale - 0.5));
+}
+
+void MixerHandler::SettleTempo() {
+    for (engine::AudioMixer* target : {discMixer, effectsMixer})
+        if (target) engine::AudioSystem::Instance().SettleTempo(target);
 }
 
 void MixerHandler::setParameters(std::initializer_list<Parameter> parameters) {

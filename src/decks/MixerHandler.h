@@ -26,8 +26,13 @@ public:
 
     // Resets the sliders (tempo and pitch centred, reverb and filter at 0).
     void Init(DiscSide id);
-    // Takes over the other channel's tempo.
-    void SyncMainSliders(const MixerHandler& other);
+    // Takes over the other channel's tempo, scaled by beatScale (the ratio of the genres'
+    // tempos, 1 for one genre) so that both play the same beats per minute; the slider holds
+    // it as far as its range goes.
+    void SyncMainSliders(const MixerHandler& other, double beatScale = 1.0);
+    // The tempo stands at the slider's value from the frame's audio block on, without gliding
+    // there: for a sync, whose jump hides the step and which a glide would leave behind.
+    void SettleTempo();
 
     void OnTempo(float value);
     void OnPitch(float value);

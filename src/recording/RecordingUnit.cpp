@@ -1,6 +1,6 @@
 #include "recording/RecordingUnit.h"
 
-#include <mutex>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
@@ -14,7 +14,10 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RuntimePermission.h"
+#include "platform/audio/ClipReader.h"
 #include "recording/AsyncUtility.h"
+#include "recording/RecordingTap.h"
+#include "recording/RecordingWriter.h"
 #include "recording/Share.h"
 #include "recording/ToastMessage.h"
 #include "ui/PopupAnimation.h"
@@ -44,6 +47,10 @@ std::string RecordingUnit::ShareText() {
 
 void RecordingUnit::Awake() {
     g_instance = this;
+    // The ring holds a whole recording (and some): a writer held up by slow storage, or a
+    // main thread held up for a while, loses nothing.
+    tap_ = std::make_shared<RecordingTap>(engine::AudioSystem::Instance().sampleRate(), MAX_SECONDS + 2.0);
+    writer_ = std::make_shared<RecordingWriter>(tap_);
     // Found here, on the main thread, and published for the audio thread.
     if (TrueVisualizer* visualizer = TrueVisualizer::Instance()) {
         visualizer->MainThreadInit();
@@ -65,39 +72,40 @@ void RecordingUnit::Start() {
 void RecordingUnit::Update() {
     SaveToWav::ReportFailures();
     if (recImage) recImage->sprite = IsRecording() ? spriteRecOn : spriteRecOff;
-    if (IsRecording() && SaveToWav::FailedBlocks() > 0) {
-        // The storage is full (or failing): what follows would be lost too. End now with the
-        // file valid up to its last whole block, and say so; nothing is converted.
-        std::string headerError;
-        finishFile(headerError);
-        endWithError("a block could not be written to " + WavPath() +
-                     (headerError.empty() ? "" : "; " + headerError));
+    if (ending_ != Ending::None) {
+        if (writer_->finished()) afterFinalPass();
         return;
     }
-    if (IsRecording() && now() - recStartTime_ >= MAX_SECONDS) StopRecording();
+    if (!IsRecording()) return;
+    if (writer_->failed()) {
+        // The storage is full (or failing): what follows would be lost too. End with the file
+        // valid up to its last whole block, and say so; nothing is converted.
+        endRecording(Ending::Failed);
+    } else if (tap_->overflowed() || now() - recStartTime_ >= MAX_SECONDS) {
+        StopRecording();  // the ring holds more than the longest recording: full means done
+    } else {
+        writer_->Kick();  // this frame's blocks to the file
+    }
 }
 
 void RecordingUnit::OnDestroy() {
-    // The screen goes mid-recording: keep a valid file, give the sounds back, convert nothing.
-    // The tap was removed by OnDisable, so no block is on its way.
+    // The screen goes mid-recording: the writer still finishes a valid file; the sounds come
+    // back; nothing is converted. The tap was removed by OnDisable.
     if (IsRecording()) {
-        std::string headerError;
-        finishFile(headerError);
-        if (!headerError.empty()) engine::Log::Error("recording: " + headerError);
+        tap_->Disarm();
+        isRecording_ = false;
+        writer_->Finish();
     }
     setSoundsMuted(false);
     if (g_instance.getOrNull() == this) g_instance = nullptr;
 }
 
+std::shared_ptr<engine::AudioFilterTap> RecordingUnit::audioTap() { return tap_; }
+
 // ---- the audio thread ----
 
 void RecordingUnit::OnAudioFilterRead(float* data, int length, int channels) {
-    TrueVisualizer::UsePublished(data, length);
-    currentChannels_.store(channels, std::memory_order_relaxed);
-    if (!isRecording_.load(std::memory_order_acquire)) return;
-    std::lock_guard lock(SaveToWav::Mutex());
-    if (!isRecording_.load(std::memory_order_relaxed)) return;  // stopped meanwhile
-    samplesCounter_ += SaveToWav::ConvertAndWriteLocked(data, length);  // only what was written
+    tap_->OnAudioFilterRead(data, length, channels);
 }
 
 // ---- buttons ----
@@ -113,11 +121,16 @@ void RecordingUnit::OnRecordButtonClick() {
     if (!engine::RuntimePermission::HasUserAuthorizedPermission(engine::RuntimePermission::WRITE_EXTERNAL_STORAGE)) {
         engine::Ref<RecordingUnit> self = this;
         // At most one question at a time: a tap while it is open changes nothing.
-        engine::RuntimePermission::RequestUserPermission(engine::RuntimePermission::WRITE_EXTERNAL_STORAGE,
-                                                         [self] {
-                                                             if (self) self->OnRecordButtonClick();
-                                                         },
-                                                         {}, localText("permission_storage"));
+        // A denial says why nothing was recorded; the next tap asks again.
+        engine::RuntimePermission::RequestUserPermission(
+            engine::RuntimePermission::WRITE_EXTERNAL_STORAGE,
+            [self] {
+                if (self) self->OnRecordButtonClick();
+            },
+            [self] {
+                if (self) self->showToast("permission_denied");
+            },
+            {localText("permission_storage"), localText("permission_allow"), localText("permission_deny")});
         return;
     }
     if (IsRecording()) StopRecording();
@@ -125,9 +138,15 @@ void RecordingUnit::OnRecordButtonClick() {
 }
 
 void RecordingUnit::StartRecording() {
-    if (IsRecording() || isSaving_ || starting_ || g_conversionsUnderWay > 0) return;
+    if (IsRecording() || isSaving_ || starting_ || ending_ != Ending::None || g_conversionsUnderWay > 0) return;
     starting_ = true;
+    engine::AudioSystem& audio = engine::AudioSystem::Instance();
+    const uint32_t beforeMute = audio.lastSentCommand();
     setSoundsMuted(true);
+    // The mute cuts the sounds off with a short fade: the recording begins after it (the
+    // record button's own click is never in it). Nothing to wait for when nothing was playing.
+    std::optional<uint32_t> silenced;
+    if (audio.lastSentCommand() != beforeMute) silenced = audio.lastSentCommand();
     setShareVisible(false);
     enableShare_ = false;
     try {
@@ -138,11 +157,10 @@ void RecordingUnit::StartRecording() {
         endWithError(e.what());
         return;
     }
-    {
-        std::lock_guard lock(SaveToWav::Mutex());
-        samplesCounter_ = 0;
-        isRecording_.store(true, std::memory_order_release);
-    }
+    ++recordingNumber_;
+    writer_->Begin(recordingNumber_, audio.sampleRate());
+    tap_->Arm(recordingNumber_, silenced, engine::ClipReader::kDeclickFrames);
+    isRecording_ = true;
     recStartTime_ = now();
     starting_ = false;
     engine::Log::Debug("recording: started " + WavPath());
@@ -152,17 +170,37 @@ void RecordingUnit::StopRecording() {
     if (!IsRecording()) return;
     setSoundsMuted(false);
     isSaving_ = true;
-    std::string headerError;
-    const int frames = finishFile(headerError);
-    SaveToWav::ReportFailures();
     SetRecButtonInteractable(false);
+    if (popupConvert) popupConvert->Show();
+    endRecording(Ending::Convert);
+}
+
+void RecordingUnit::endRecording(Ending then) {
+    tap_->Disarm();  // from the next block on the audio thread queues nothing
+    isRecording_ = false;
+    ending_ = then;
+    writer_->Finish();
+}
+
+// The final pass is done: the file is closed with its header (or the header failed).
+void RecordingUnit::afterFinalPass() {
+    const Ending ending = ending_;
+    ending_ = Ending::None;
+    SaveToWav::ReportFailures();
+    const std::string headerError = writer_->headerError();
+    if (ending == Ending::Failed || writer_->failed()) {
+        isSaving_ = false;
+        if (popupConvert) popupConvert->Hide();
+        endWithError("a block could not be written to " + WavPath() + (headerError.empty() ? "" : "; " + headerError));
+        return;
+    }
     if (!headerError.empty()) {
         isSaving_ = false;
+        if (popupConvert) popupConvert->Hide();
         endWithError(headerError);
         return;
     }
-    engine::Log::Debug("recording: stopped after " + std::to_string(frames) + " frames");
-    if (popupConvert) popupConvert->Show();
+    engine::Log::Debug("recording: stopped after " + std::to_string(writer_->framesWritten()) + " frames");
     engine::Ref<RecordingUnit> self = this;
     const std::string wav = WavPath(), mp3 = Mp3Path();
     auto progress = progress_;
@@ -186,10 +224,6 @@ void RecordingUnit::onConverted(bool ok) {
     if (popupConvert) popupConvert->Hide();
     showToast(ok ? "can_share" : "save_error");
     enableShare_ = ok;
-    {
-        std::lock_guard lock(SaveToWav::Mutex());
-        samplesCounter_ = 0;
-    }
     setShareVisible(ok);
     engine::Log::Debug(ok ? "recording: converted " + Mp3Path() : "recording: conversion failed");
 }
@@ -198,13 +232,9 @@ void RecordingUnit::onConverted(bool ok) {
 // closed, the sounds come back, the person is told, and the recorder is idle again.
 void RecordingUnit::endWithError(const std::string& why) {
     engine::Log::Error("recording: " + why);
-    {
-        // The file is closed already: CreateFile opens nothing when it fails, WriteHeader
-        // closes on every path.
-        std::lock_guard lock(SaveToWav::Mutex());
-        isRecording_.store(false);
-        samplesCounter_ = 0;
-    }
+    // The file is closed already: CreateFile opens nothing when it fails, the final pass
+    // closes it on every path.
+    isRecording_ = false;
     setSoundsMuted(false);
     enableShare_ = false;
     setShareVisible(false);
@@ -233,20 +263,6 @@ void RecordingUnit::showToast(const std::string& key) {
     ToastMessage::Show(localText(key));
 }
 
-int RecordingUnit::finishFile(std::string& error) {
-    std::lock_guard lock(SaveToWav::Mutex());
-    isRecording_.store(false);  // from here on the audio thread appends nothing
-    // No block arrived (channels still 0): the device's stereo, zero frames.
-    const int channels = currentChannels_.load() > 0 ? currentChannels_.load() : 2;
-    const int frames = samplesCounter_ / channels;
-    try {
-        SaveToWav::WriteHeaderLocked(engine::AudioSystem::Instance().sampleRate(), channels, frames);
-    } catch (const std::exception& e) {
-        error = e.what();
-    }
-    return frames;
-}
-
 void RecordingUnit::setSoundsMuted(bool muted) {
     if (soundsMuted_ == muted) return;
     soundsMuted_ = muted;
@@ -258,8 +274,9 @@ void RecordingUnit::setShareVisible(bool visible) {
 }
 
 int RecordingUnit::samplesCounter() const {
-    std::lock_guard lock(SaveToWav::Mutex());
-    return samplesCounter_;
+    // Samples queued in the current recording; 0 again once its outcome is known.
+    if (!IsRecording() && !isSaving_ && ending_ == Ending::None) return 0;
+    return static_cast<int>(tap_->samplesQueued());
 }
 
 double RecordingUnit::secondsRecorded() const {
@@ -272,7 +289,8 @@ void RecordingUnit::Describe(nlohmann::json& out) const {
     out["IsSaving"] = isSaving_;
     out["enableShare"] = enableShare_;
     out["samplesCounter"] = samplesCounter();
-    out["currentChannels"] = currentChannels_.load();
+    out["currentChannels"] = tap_->channels();
+    out["samplesWritten"] = writer_->samplesWritten();
     out["secondsRecorded"] = secondsRecorded();
     out["wavPath"] = WavPath();
     out["mp3Path"] = Mp3Path();

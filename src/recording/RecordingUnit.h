@@ -6,11 +6,13 @@
 // conversion popup opens and the MP3 is made on a worker; its outcome comes back as a toast
 // and, on success, a share button.
 //
-// Threads: the audio thread runs OnAudioFilterRead; everything else runs on the main thread.
-// The recording flag, the sample counter and the open file are shared under SaveToWav's one
-// lock: a block is either wholly in the file and counted, or not in the file at all, and no
-// block is written after the header. The lock is taken on the audio thread only while
-// recording. The channel count is an atomic.
+// Threads: the audio thread runs the recorder's tap (RecordingTap), which queues the blocks in
+// a wait-free ring sized for a whole recording; a writer task (RecordingWriter) appends them to
+// the WAV file, makes its header true every second, and at the end writes the final header for
+// exactly the blocks in the file and closes it. Everything else runs on the main thread, which
+// never waits for either: a stop disarms the tap and asks for the final pass, and the
+// conversion starts in the frame after that pass is done. A block that cannot be written ends
+// the recording with "save_error", the file holding every block before it and none after.
 
 #include <atomic>
 #include <memory>
@@ -19,6 +21,9 @@
 
 #include "platform/audio/AudioFilterBehaviour.h"
 #include "platform/core/Ref.h"
+
+class RecordingTap;
+class RecordingWriter;
 
 namespace engine {
 class Button;
@@ -45,7 +50,7 @@ public:
     std::string spriteRecOn;
     engine::Ref<PopupAnimation> popupConvert;
 
-    bool IsRecording() const { return isRecording_.load(); }
+    bool IsRecording() const { return isRecording_; }
     bool IsSaving() const { return isSaving_; }
     bool enableShare() const { return enableShare_; }
     // Shows (true) or hides (false) the record button's whole object.
@@ -64,8 +69,8 @@ public:
     int samplesCounter() const;
     double secondsRecorded() const;
 
-    void OnAudioFilterRead(float* data, int length, int channels) override;
-    bool AfterLimiter() const override { return true; }
+    // What the audio thread runs for every block (tests play the audio thread through it).
+    void OnAudioFilterRead(float* data, int length, int channels);
     void Describe(nlohmann::json& out) const override;
 
 protected:
@@ -73,11 +78,13 @@ protected:
     void Start() override;
     void Update() override;
     void OnDestroy() override;
+    std::shared_ptr<engine::AudioFilterTap> audioTap() override;
 
 private:
-    // Clears the recording flag and writes the header for what was written, under the lock.
-    // Returns the frames declared; `error` says why the header failed, if it did.
-    int finishFile(std::string& error);
+    enum class Ending { None, Convert, Failed, Abandoned };
+    // Disarms the tap and asks the writer for the final pass; `then` says what follows it.
+    void endRecording(Ending then);
+    void afterFinalPass();
     void setSoundsMuted(bool muted);
     void setShareVisible(bool visible);
     void endWithError(const std::string& why);
@@ -86,9 +93,11 @@ private:
     void showToast(const std::string& key);
     static std::string localText(const std::string& key);
 
-    std::atomic<bool> isRecording_{false};
-    int samplesCounter_ = 0;  // under SaveToWav::Mutex()
-    std::atomic<int> currentChannels_{0};
+    std::shared_ptr<RecordingTap> tap_;
+    std::shared_ptr<RecordingWriter> writer_;
+    uint16_t recordingNumber_ = 0;
+    Ending ending_ = Ending::None;
+    bool isRecording_ = false;
     bool isSaving_ = false;
     bool starting_ = false;
     bool enableShare_ = false;

@@ -18,11 +18,12 @@
 
 namespace {
 
-// ---- state (all guarded by g_mutex except the failure counters) ----
+// ---- state (guarded by g_mutex; the atomics are also read without it) ----
 std::mutex g_mutex;
 int g_fd = -1;
-int64_t g_position = 0;  // write position: 44 + the bytes appended
-std::string g_openPath;
+std::atomic<bool> g_open{false};
+std::atomic<int64_t> g_position{0};  // write position: 44 + the bytes appended
+std::string g_openPath;  // set on the main thread only
 // The conversion buffer, made once at start-up and reused by every block.
 std::array<uint8_t, 2 * SaveToWav::KB_8> g_bytesData{};
 std::atomic<int> g_unreportedFailures{0};
@@ -62,6 +63,7 @@ void put32(uint8_t* p, uint32_t v) {
 void closeFile() {
     if (g_fd >= 0) ::close(g_fd);
     g_fd = -1;
+    g_open.store(false);
 }
 
 }  // namespace
@@ -102,7 +104,8 @@ void SaveToWav::CreateFile() {
         throw fileError("cannot write", path, error);
     }
     g_fd = fd;
-    g_position = HEADER_SIZE;
+    g_open.store(true);
+    g_position.store(HEADER_SIZE);
     g_openPath = path;
     g_failedBlocks.store(0);
 }
@@ -123,18 +126,32 @@ int SaveToWav::ConvertAndWrite(const float* samples, int count) {
 }
 
 int SaveToWav::ConvertAndWriteLocked(const float* samples, int count) {
+    return writeBlockLocked(samples, count, [](const float* s, int i) { return ToPcm16(s[i]); });
+}
+
+int SaveToWav::WritePcm16(const int16_t* samples, int count) {
+    std::lock_guard lock(g_mutex);
+    return WritePcm16Locked(samples, count);
+}
+
+int SaveToWav::WritePcm16Locked(const int16_t* samples, int count) {
+    return writeBlockLocked(samples, count, [](const int16_t* s, int i) { return s[i]; });
+}
+
+template <class Sample, class ToPcm>
+int SaveToWav::writeBlockLocked(const Sample* samples, int count, ToPcm toPcm) {
     if (count <= 0) return 0;
     if (g_fd < 0 || !samples) {
         g_unreportedFailures.fetch_add(1, std::memory_order_relaxed);
         g_failedBlocks.fetch_add(1, std::memory_order_relaxed);
         return 0;
     }
-    const int64_t blockStart = g_position;
+    const int64_t blockStart = g_position.load();
     // Blocks longer than the buffers go out in chunks of KB_8 samples: the same bytes on disk.
     for (int done = 0; done < count;) {
         const int n = std::min(KB_8, count - done);
         for (int i = 0; i < n; ++i) {
-            const auto u = static_cast<uint16_t>(ToPcm16(samples[done + i]));
+            const auto u = static_cast<uint16_t>(toPcm(samples, done + i));
             g_bytesData[static_cast<size_t>(2 * i)] = static_cast<uint8_t>(u & 0xff);
             g_bytesData[static_cast<size_t>(2 * i + 1)] = static_cast<uint8_t>(u >> 8);
         }
@@ -145,12 +162,12 @@ int SaveToWav::ConvertAndWriteLocked(const float* samples, int count) {
                 // only the blocks that were written.
             }
             ::lseek(g_fd, blockStart, SEEK_SET);
-            g_position = blockStart;
+            g_position.store(blockStart);
             g_unreportedFailures.fetch_add(1, std::memory_order_relaxed);
             g_failedBlocks.fetch_add(1, std::memory_order_relaxed);
             return 0;
         }
-        g_position += 2 * n;
+        g_position.fetch_add(2 * n);
         done += n;
     }
     return count;
@@ -180,6 +197,16 @@ void SaveToWav::WriteHeader(int hz, int channels, int frames) {
     WriteHeaderLocked(hz, channels, frames);
 }
 
+bool SaveToWav::RefreshHeader(int hz, int channels, int frames) {
+    std::lock_guard lock(g_mutex);
+    if (g_fd < 0) return false;
+    const int64_t length = fileLength(g_fd);
+    if (length < 0) return false;
+    uint8_t header[HEADER_SIZE];
+    FormatHeader(header, hz, channels, frames, length < HEADER_SIZE ? HEADER_SIZE : length);
+    return ::pwrite(g_fd, header, sizeof header, 0) == static_cast<ssize_t>(sizeof header);
+}
+
 void SaveToWav::WriteHeaderLocked(int hz, int channels, int frames) {
     if (g_fd < 0) return;
     const std::string path = g_openPath;
@@ -193,6 +220,7 @@ void SaveToWav::WriteHeaderLocked(int hz, int channels, int frames) {
         error = errno;
     }
     g_fd = -1;
+    g_open.store(false);
     if (!ok) throw fileError("cannot write the header of", path, error);
 }
 
@@ -200,17 +228,14 @@ void SaveToWav::ReportFailures() {
     for (int n = g_unreportedFailures.exchange(0); n > 0; --n) engine::Log::Debug("Stream overflow");
 }
 
-bool SaveToWav::IsOpen() {
-    std::lock_guard lock(g_mutex);
-    return g_fd >= 0;
-}
+bool SaveToWav::IsOpen() { return g_open.load(); }
 
 int SaveToWav::FailedBlocks() { return g_failedBlocks.load(); }
 
 void SaveToWav::Describe(nlohmann::json& out) {
-    std::lock_guard lock(g_mutex);
+    const bool open = g_open.load();
     out["path"] = g_openPath;
-    out["open"] = g_fd >= 0;
-    out["bytes"] = g_fd >= 0 ? g_position : 0;
+    out["open"] = open;
+    out["bytes"] = open ? g_position.load() : 0;
     out["failedBlocks"] = g_failedBlocks.load();
 }

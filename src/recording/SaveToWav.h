@@ -2,13 +2,13 @@
 // The recording file: blocks of float samples become one 16-bit PCM WAV file with the canonical
 // 44-byte header. Static: there is one recording file at a time.
 //
-// Threads: ConvertAndWrite runs on the audio thread; Reset, CreateFile and WriteHeader on the
-// main thread. The open file is shared and guarded by Mutex(), the one lock the audio thread
-// ever takes: it is held over a block write and over the whole header write, so a block lands
-// wholly before the header or not at all. Callers that need a block write and their own state
-// to change together (the recorder) hold Mutex() themselves and call the ...Locked forms.
-// The audio side never allocates and never throws; a failed block is counted atomically and
-// reported by the main thread (ReportFailures), one "Stream overflow" line per failure.
+// Threads: Reset and CreateFile run on the main thread before a recording; the blocks and the
+// headers are written by the recorder's writer task (RecordingWriter), never by the audio
+// thread. The open file is guarded by Mutex(): it is held over a block write and over a header
+// write, so a block lands wholly before the header or not at all. The state the main thread
+// reads (IsOpen, Describe) is atomic and takes no lock, so the main thread never waits on a
+// slow disk. A failed block is counted atomically and reported by the main thread
+// (ReportFailures), one "Stream overflow" line per failure.
 
 #include <atomic>
 #include <cstdint>
@@ -36,6 +36,12 @@ public:
     // the block could not be written (no file open, an I/O error, a full disk); a failed write
     // is cut back to where the block began, so the file never holds part of a block.
     static int ConvertAndWrite(const float* samples, int count);
+    // The same for samples already made 16-bit (ToPcm16).
+    static int WritePcm16(const int16_t* samples, int count);
+    // Writes the header for what is in the file so far, leaving the file open and its write
+    // position where it was: a recording cut short (a kill, a power cut) is still a valid WAV up
+    // to the last refresh. False when nothing is open or the write failed.
+    static bool RefreshHeader(int hz, int channels, int frames);
     // Writes the header over the reserved bytes (RIFF size from the real file length, data
     // size channels x 2 x frames as declared) and closes the file. Nothing without an open
     // file. Closes the file and throws when the header can't be written.
@@ -44,6 +50,7 @@ public:
     // The same under Mutex(), for a caller that holds it.
     static std::mutex& Mutex();
     static int ConvertAndWriteLocked(const float* samples, int count);
+    static int WritePcm16Locked(const int16_t* samples, int count);
     static void WriteHeaderLocked(int hz, int channels, int frames);
 
     // 16-bit value of one sample: scaled by 32767 x ERROR_FIX, truncated toward zero,
@@ -59,4 +66,8 @@ public:
     static int FailedBlocks();
     // {"path", "open", "bytes" (file length so far), "failedBlocks"} for the state dump.
     static void Describe(nlohmann::json& out);
+
+private:
+    template <class Sample, class ToPcm>
+    static int writeBlockLocked(const Sample* samples, int count, ToPcm toPcm);
 };

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include "localization/DLocalizationManager.h"
+#include "localization/TextReplace.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/render/PngFile.h"
@@ -15,6 +17,11 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+std::string localText(const std::string& key) {
+    DTools::DLocalizationManager* texts = DTools::DLocalizationManager::Instance();
+    return texts ? texts->GetDisplayText(key) : std::string();
+}
 
 // "~/Music/x.mp3" for a path in the home folder: what a person recognises.
 std::string shortPath(const std::string& path) {
@@ -116,12 +123,13 @@ void Share::present(const std::string& text, const std::string& file) {
     const engine::ShareRecord record = request.Share();
     if (!engine::ShareSheet::windowMode()) return;
     // The desktop's sheet has no window of its own: a toast says what it did.
+    // Where the file went on one line, the clipboard on the next.
     std::string message;
     if (!record.savedTo.empty())
-        message = "Saved to " + shortPath(record.savedTo.front());
+        message = DTools::TextReplace::All(localText("share_saved_to"), "%1", shortPath(record.savedTo.front()));
     else if (!record.error.empty())
-        message = "Not saved: " + record.error;
-    if (record.clipboard) message += std::string(message.empty() ? "" : "; ") + "the text is on the clipboard";
+        message = DTools::TextReplace::All(localText("share_not_saved"), "%1", record.error);
+    if (record.clipboard) message += (message.empty() ? "" : "\n") + localText("share_text_copied");
     if (!message.empty()) ToastMessage::Show(message);
 }
 

@@ -11,7 +11,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
-#include "scenes/LayoutKit.h"
+#include "platform/ui/LayoutKit.h"
 
 namespace layout {
 

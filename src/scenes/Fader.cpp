@@ -3,7 +3,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/UiFactory.h"
-#include "ui/InterScreen.h"
+#include "flow/InterScreen.h"
 #include "ui/UniqueDontDestroyGameObject.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "platform/ui/Text.h"
 #include "scenes/AudioLayout.h"
 #include "scenes/Fader.h"
-#include "scenes/LayoutKit.h"
+#include "platform/ui/LayoutKit.h"
 #include "scenes/play/AudioSwitches.h"
 #include "scenes/play/CollectionPopup.h"
 #include "scenes/play/Crossfader.h"

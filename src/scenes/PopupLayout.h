@@ -13,7 +13,7 @@
 #include <string>
 
 #include "platform/ui/UiMath.h"
-#include "scenes/LayoutKit.h"
+#include "platform/ui/LayoutKit.h"
 
 class PopupBackground;
 class PopupTombstone;

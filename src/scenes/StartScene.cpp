@@ -13,10 +13,10 @@
 #include "platform/ui/Text.h"
 #include "scenes/AudioLayout.h"
 #include "scenes/Fader.h"
-#include "scenes/LayoutKit.h"
+#include "platform/ui/LayoutKit.h"
 #include "scenes/play/ServiceObjects.h"
 #include "ui/StartScreenBackgroundAnimations.h"
-#include "ui/StartScreenManager.h"
+#include "flow/StartScreenManager.h"
 #include "ui/StartScreenStarAnimation.h"
 
 using engine::GameObject;

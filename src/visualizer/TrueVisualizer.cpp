@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
-#include <thread>
+#include <utility>
 
 #include "platform/audio/AudioSystem.h"
 #include "platform/core/Engine.h"
@@ -20,9 +20,10 @@ std::array<std::atomic<TrueVisualizer::DataUnitCache*>, TrueVisualizer::DataUnit
 std::atomic<int> g_cacheCount{0};
 std::mutex g_cacheMakers;  // main-thread callers only (tests may use several engines)
 
-// ---- the published visualizer ----
-std::atomic<TrueVisualizer*> g_published{nullptr};
-std::atomic<bool> g_inUse{false};
+// ---- the published feed: the audio thread's pointer, and the main thread's hold on it ----
+std::atomic<TrueVisualizer::Feed*> g_published{nullptr};
+std::shared_ptr<TrueVisualizer::Feed> g_publishedFeed;
+TrueVisualizer* g_publishedVisualizer = nullptr;
 
 engine::Ref<TrueVisualizer> g_instance;
 
@@ -86,59 +87,66 @@ float TrueVisualizer::Filter(const float* dataUnit, int length) {
 }
 
 void TrueVisualizer::Publish(TrueVisualizer* visualizer) {
-    g_published.store(visualizer);
-    // A block may still be using the one published before: wait for it (a few microseconds).
-    while (g_inUse.load()) std::this_thread::yield();
+    std::shared_ptr<Feed> feed = visualizer ? visualizer->feed_ : nullptr;
+    g_published.store(feed.get());
+    g_publishedVisualizer = visualizer;
+    // A block may still be feeding the one published before: it lives until that block ends.
+    engine::AudioSystem::Instance().RetireAfterRender(std::exchange(g_publishedFeed, std::move(feed)));
 }
 
-TrueVisualizer* TrueVisualizer::Published() { return g_published.load(); }
+TrueVisualizer* TrueVisualizer::Published() { return g_publishedVisualizer; }
 
 void TrueVisualizer::UsePublished(const float* audioData, int length) {
-    g_inUse.store(true);
-    if (TrueVisualizer* v = g_published.load()) v->UseData(audioData, length);
-    g_inUse.store(false);
+    if (Feed* feed = g_published.load(std::memory_order_acquire)) feed->Use(audioData, length);
 }
 
+TrueVisualizer::Feed::Feed(int barCount) : bars(barCount), targets(std::make_unique<std::atomic<float>[]>(static_cast<size_t>(std::max(barCount, 1)))) {}
+
 void TrueVisualizer::MainThreadInit() {
-    columnCount_.store(0);
-    Publish(Published());  // no block is feeding the old bars any more
     columns_.clear();
     for (auto& child : gameObject().children()) {
         auto* column = child->GetComponent<VisualizerColumn>();
         if (!column) throw std::logic_error("visualizer bar '" + child->name() + "' has no VisualizerColumn");
         columns_.emplace_back(column);
     }
-    targets_ = std::make_unique<std::atomic<float>[]>(columns_.size());
-    for (size_t i = 0; i < columns_.size(); ++i)
-        columns_[i]->Init([this] { return minColumnFill; }, [this] { return discreteness; }, &targets_[i]);
     const int bars = static_cast<int>(columns_.size());
+    // A fresh feed for the new bars: a block still feeding the old one never meets the new.
+    auto feed = std::make_shared<Feed>(bars);
+    feed->minFill.store(minColumnFill);
+    feed->maxFill.store(maxColumnFill);
+    for (size_t i = 0; i < columns_.size(); ++i)
+        columns_[i]->Init([this] { return minColumnFill; }, [this] { return discreteness; },
+                          std::shared_ptr<std::atomic<float>>(feed, &feed->targets[i]));
     if (bars >= 2) DataUnitCache::Get(engine::AudioSystem::Instance().config().blockSize * 2, bars);
-    columnCount_.store(bars);
+    feed_ = std::move(feed);
+    if (Published() == this) Publish(this);
 }
 
-void TrueVisualizer::UseData(const float* audioData, int length) {
-    const int bars = columnCount_.load(std::memory_order_acquire);
+void TrueVisualizer::UseData(const float* audioData, int length) { feed_->Use(audioData, length); }
+
+void TrueVisualizer::Feed::Use(const float* audioData, int length) {
     if (bars < 2 || length < bars) return;  // too few bars, or a slice would be empty
     DataUnitCache* cache = DataUnitCache::Find(length, bars);
     if (!cache) {
-        missingLength_.store(length, std::memory_order_relaxed);  // made next frame
-        skippedBlocks_.fetch_add(1, std::memory_order_relaxed);
+        missingLength.store(length, std::memory_order_relaxed);  // made next frame
+        skippedBlocks.fetch_add(1, std::memory_order_relaxed);
         return;
     }
+    const float min = minFill.load(std::memory_order_relaxed), max = maxFill.load(std::memory_order_relaxed);
     cache->ConsumeData(audioData);
     const auto& slices = cache->DataArray();
     for (int i = 0; i < bars; ++i) {
         const auto& slice = slices[static_cast<size_t>(i)];
         const float peak = Filter(slice.data(), static_cast<int>(slice.size()));
         // Written straight into the bar's slot: the bar object itself stays on the main thread.
-        targets_[static_cast<size_t>(i)].store(VisualizerColumn::TargetFor(peak, minColumnFill, maxColumnFill),
-                                               std::memory_order_relaxed);
+        targets[static_cast<size_t>(i)].store(VisualizerColumn::TargetFor(peak, min, max), std::memory_order_relaxed);
     }
 }
 
 void TrueVisualizer::Update() {
-    if (const int length = missingLength_.exchange(0); length > 0)
-        DataUnitCache::Get(length, columnCount_.load());
+    feed_->minFill.store(minColumnFill, std::memory_order_relaxed);
+    feed_->maxFill.store(maxColumnFill, std::memory_order_relaxed);
+    if (const int length = feed_->missingLength.exchange(0); length > 0) DataUnitCache::Get(length, feed_->bars);
 }
 
 void TrueVisualizer::OnDisable() {
@@ -156,7 +164,7 @@ void TrueVisualizer::Describe(nlohmann::json& out) const {
     out["maxColumnFill"] = maxColumnFill;
     out["discreteness"] = discreteness;
     out["published"] = Published() == this;
-    out["skippedBlocks"] = skippedBlocks_.load();
+    out["skippedBlocks"] = feed_->skippedBlocks.load();
     nlohmann::json fills = nlohmann::json::array();
     for (const auto& column : columns_) fills.push_back(column ? column->currentFill : 0.0f);
     out["fills"] = fills;

@@ -3,14 +3,15 @@
 // slices as there are bars, and each bar shows its slice's peak (the loudness envelope of the
 // latest block across time, first bar = start of the block).
 //
-// Threads: MainThreadInit, Publish and the per-frame steps run on the main thread; UseData
-// runs on the audio thread. The recorder's callback reaches the visualizer only through the
-// published pointer (UsePublished), never by searching the scenes. Unpublishing (Publish with
-// another value, or the visualizer going away) waits for a block that is using the old one, so
-// the audio thread never sees a destroyed visualizer. The slice caches are made on the main
+// Threads: MainThreadInit, Publish and the per-frame steps run on the main thread. The audio
+// thread reaches a visualizer only through its published feed (UsePublished): the bars' target
+// slots and what the audio side reads, an object of its own. Publishing another feed (or none,
+// when the visualizer goes) never waits: the old feed is retired by render epoch and freed on
+// the main thread once no block can still be feeding it, so the audio thread never sees freed
+// slots and the main thread never waits for a block. The slice caches are made on the main
 // thread (for the device's block length at MainThreadInit, and for any other length the audio
 // thread asks for, the next frame); the audio thread only looks them up and skips a block whose
-// cache is not there yet. Nothing on the audio side allocates, locks or logs.
+// cache is not there yet. Nothing on the audio side allocates, frees, locks or logs.
 
 #include <array>
 #include <atomic>
@@ -58,14 +59,27 @@ public:
     // Audio thread: feeds the published visualizer, if any.
     static void UsePublished(const float* audioData, int length);
 
+    // What the audio thread touches of one initialisation of the bars.
+    struct Feed {
+        explicit Feed(int bars);
+        // Shows one block: every bar's slot gets its slice's target fill.
+        void Use(const float* audioData, int length);
+        const int bars;
+        std::unique_ptr<std::atomic<float>[]> targets;
+        std::atomic<float> minFill{0}, maxFill{1};  // the editor values, refreshed every frame
+        std::atomic<int> missingLength{0};          // a block length that had no cache yet
+        std::atomic<int> skippedBlocks{0};
+    };
+
     float minColumnFill = 0.05f;
     float maxColumnFill = 1.0f;
     int discreteness = 0;
 
-    // Collects the child bars and initialises them; prepares the slices for the audio
+    // Collects the child bars and initialises them with a fresh feed (published in place of
+    // the old one if this visualizer is the published one); prepares the slices for the audio
     // device's block length. Main thread.
     void MainThreadInit();
-    // Shows one block. Audio thread.
+    // Shows one block through this visualizer's feed (tests; the audio thread uses UsePublished).
     void UseData(const float* audioData, int length);
 
     const std::vector<engine::Ref<VisualizerColumn>>& columns() const { return columns_; }
@@ -78,8 +92,5 @@ protected:
 
 private:
     std::vector<engine::Ref<VisualizerColumn>> columns_;
-    std::unique_ptr<std::atomic<float>[]> targets_;  // one per bar, written by the audio thread
-    std::atomic<int> columnCount_{0};                // bars the audio thread may feed
-    std::atomic<int> missingLength_{0};              // a block length that had no cache yet
-    std::atomic<int> skippedBlocks_{0};
+    std::shared_ptr<Feed> feed_ = std::make_shared<Feed>(0);
 };

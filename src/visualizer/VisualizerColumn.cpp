@@ -7,10 +7,11 @@
 #include "platform/ui/Image.h"
 
 void VisualizerColumn::Init(std::function<float()> minLevel, std::function<int()> discreteLevel,
-                            std::atomic<float>* target) {
+                            std::shared_ptr<std::atomic<float>> target) {
     minLevel_ = std::move(minLevel);
     discreteLevel_ = std::move(discreteLevel);
-    target_ = target ? target : &ownTarget_;
+    targetOwner_ = std::move(target);
+    target_ = targetOwner_ ? targetOwner_.get() : &ownTarget_;
     initialised_ = true;
     const float min = minLevel_ ? minLevel_() : 0.0f;
     currentFill = min;

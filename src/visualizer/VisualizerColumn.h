@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
@@ -20,8 +21,10 @@ class VisualizerColumn : public engine::Component {
 
 public:
     // The two functions read the visualizer's editor values at each call. `target` is the
-    // slot the audio thread writes; nullptr gives the bar a slot of its own (tests, tools).
-    void Init(std::function<float()> minLevel, std::function<int()> discreteLevel, std::atomic<float>* target = nullptr);
+    // slot the audio thread writes (the bar shares its owner); none gives the bar a slot of its
+    // own (tests, tools).
+    void Init(std::function<float()> minLevel, std::function<int()> discreteLevel,
+              std::shared_ptr<std::atomic<float>> target = nullptr);
     // The per-frame step: take the target, step it, show it.
     void Step();
 
@@ -43,6 +46,7 @@ private:
     std::function<float()> minLevel_;
     std::function<int()> discreteLevel_;
     std::atomic<float> ownTarget_{0};
+    std::shared_ptr<std::atomic<float>> targetOwner_;
     std::atomic<float>* target_ = &ownTarget_;
     bool initialised_ = false;
 };

@@ -7,7 +7,7 @@
 
 #include "ads/AdmobController.h"
 #include "ads/AdsSettings.h"
-#include "ads/network/SimulatedAdNetwork.h"
+#include "platform/ads/SimulatedAdNetwork.h"
 #include "ads/AdsFixture.h"
 
 namespace {
@@ -33,7 +33,7 @@ protected:
             if (line.rfind("ADS: ", 0) == 0 && line.find("Banner") == std::string::npos) out.push_back(line);
         return out;
     }
-    SimulatedAdNetwork& network() { return SimulatedAdNetwork::Instance(); }
+    engine::SimulatedAdNetwork& network() { return engine::SimulatedAdNetwork::Instance(); }
     nlohmann::json describe(const engine::Component& c) {
         nlohmann::json out;
         c.Describe(out);

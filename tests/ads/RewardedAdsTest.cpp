@@ -8,10 +8,10 @@
 
 #include "ads/AdsFixture.h"
 #include "ads/RewardedAds.h"
-#include "ads/network/RewardedVideoSdk.h"
-#include "ads/network/SimulatedAdNetwork.h"
+#include "platform/ads/RewardedVideoSdk.h"
+#include "platform/ads/SimulatedAdNetwork.h"
 #include "platform/ui/ToastOverlay.h"
-#include "scenes/LayoutKit.h"
+#include "platform/ui/LayoutKit.h"
 #include "scenes/play/UnlockPopups.h"
 
 namespace {
@@ -28,8 +28,8 @@ protected:
         frame();
     }
     // The network starts loading a video now; it is ready after the configured latency.
-    void initNetwork() { RewardedVideoSdk::Initialize("game", false); }
-    SimulatedAdNetwork& network() { return SimulatedAdNetwork::Instance(); }
+    void initNetwork() { engine::RewardedVideoSdk::Initialize("game", false); }
+    engine::SimulatedAdNetwork& network() { return engine::SimulatedAdNetwork::Instance(); }
     std::function<void()> counting() {
         return [this] { ++unlocks; };
     }
@@ -102,7 +102,7 @@ TEST_F(RewardedAdsTest, OnlyAVideoWatchedToTheEndUnlocks) {
         SCOPED_TRACE(c.name);
         engine::ServiceSettings::Current().rewardedOutcome = c.outcome;
         engine::ServiceSettings::Current().adVideoSeconds = 2;
-        if (!RewardedVideoSdk::IsInitialized()) initNetwork();
+        if (!engine::RewardedVideoSdk::IsInitialized()) initNetwork();
         seconds(0.5);  // a video is ready
         unlocks = 0;
         engine.clock().setTimeScale(0.75);

@@ -1,5 +1,6 @@
 #include "ProgramRunner.h"
 
+#include <algorithm>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -79,7 +80,8 @@ ProgramResult RunProgram(const ProgramRun& run) {
     for (const auto& s : run.setEnv) env.push_back(s);
 
     std::vector<std::string> args = run.wrapper;
-    args.push_back(QDJ_PROGRAM);
+    const bool testScene = std::find(run.args.begin(), run.args.end(), "--test-scene") != run.args.end();
+    args.push_back(testScene && !run.shippedProgram ? QDJ_TESTBED : QDJ_PROGRAM);
     args.insert(args.end(), run.args.begin(), run.args.end());
     std::vector<char*> argv, envp;
     for (auto& a : args) argv.push_back(a.data());

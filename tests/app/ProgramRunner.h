@@ -17,6 +17,9 @@ struct ProgramRun {
     std::string workingDirectory;          // empty: the test's own
     std::vector<std::string> setEnv;       // "NAME=value"
     std::vector<std::string> unsetEnv;     // names
+    // Runs with --test-scene go to the testbed (the program plus the tests' scenes); this keeps
+    // them on the shipped program, which has no such option.
+    bool shippedProgram = false;
 };
 
 ProgramResult RunProgram(const ProgramRun& run);

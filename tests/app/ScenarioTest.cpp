@@ -76,6 +76,12 @@ TEST(CommandLineTest, HelpNamesEveryOption) {
                                "--store-link"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
     EXPECT_EQ(r.out.find("--test-scene"), std::string::npos) << "a test-only option shows in --help";
+
+    // The shipped program carries no test scenes: the option is unknown there.
+    ProgramRun shipped = headless({"--headless", "--test-scene", "widgets", "--frames", "1"}, folder);
+    shipped.shippedProgram = true;
+    ProgramResult refused = RunProgram(shipped);
+    EXPECT_EQ(refused.exitCode, 2) << refused.err;
 }
 
 TEST(CommandLineTest, BadArgumentsGiveOneLineAndExitCode2) {

@@ -156,6 +156,29 @@ TEST_F(CatalogueTest, GeneratedClipFilesExistForEveryReference) {
     }
 }
 
+// A deck's beats per minute and a sync across genres read the catalogue's tempo: it must be the
+// tempo the genre's loops are generated at (the pattern file's `tempo`).
+TEST_F(CatalogueTest, EveryGenreCarriesTheTempoItsLoopsAreMadeAt) {
+    const std::regex tempoLine(R"(^tempo\s*=\s*([0-9]+))");
+    for (const json& g : Genres()) {
+        const std::string melody = g["melody"];
+        const std::string id = melody.substr(0, melody.find('_'));
+        std::ifstream pattern(kAssets / "loops" / (id + ".txt"));
+        ASSERT_TRUE(pattern) << "no pattern file for " << id;
+        int tempo = 0;
+        for (std::string line; std::getline(pattern, line);) {
+            std::smatch m;
+            if (std::regex_search(line, m, tempoLine)) {
+                tempo = std::stoi(m[1]);
+                break;
+            }
+        }
+        ASSERT_GT(tempo, 0) << id << ": the pattern file names no tempo";
+        ASSERT_TRUE(g.contains("bpm") && g["bpm"].is_number()) << g["name"] << " has no bpm";
+        EXPECT_EQ(g["bpm"].get<double>(), tempo) << g["name"];
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Sprites
 

@@ -1,5 +1,7 @@
 #include "LoopAnalysis.h"
 
+#include "Genre.h"
+
 #include <ebur128.h>
 #include <sndfile.h>
 
@@ -8,6 +10,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <stdexcept>
 
 namespace loopcheck {
 
@@ -99,19 +102,14 @@ GenreFacts readGenreFacts(const std::string& path)
         } else if (k == "name") {
             std::getline(value >> std::ws, g.name);
         } else if (k == "key") {
-            static const std::map<std::string, int> tonics = {
-                {"C", 0}, {"C#", 1}, {"Db", 1}, {"D", 2}, {"D#", 3}, {"Eb", 3}, {"E", 4}, {"F", 5},
-                {"F#", 6}, {"Gb", 6}, {"G", 7}, {"G#", 8}, {"Ab", 8}, {"A", 9}, {"A#", 10}, {"Bb", 10}, {"B", 11}};
-            static const std::map<std::string, std::vector<int>> modes = {
-                {"major", {0, 2, 4, 5, 7, 9, 11}},      {"minor", {0, 2, 3, 5, 7, 8, 10}},
-                {"dorian", {0, 2, 3, 5, 7, 9, 10}},     {"phrygian", {0, 1, 3, 5, 7, 8, 10}},
-                {"mixolydian", {0, 2, 4, 5, 7, 9, 10}}, {"lydian", {0, 2, 4, 6, 7, 9, 11}},
-                {"harmonic", {0, 2, 3, 5, 7, 8, 11}}};
-            std::string tonic, mode;
-            value >> tonic >> mode;
-            if (tonics.count(tonic) && modes.count(mode)) {
-                g.tonic = tonics.at(tonic);
-                g.scale = modes.at(mode);
+            // The generator's own reading of the key; a key it refuses leaves the genre keyless.
+            std::string keyText;
+            std::getline(value >> std::ws, keyText);
+            try {
+                const loopgen::MusicalKey parsed = loopgen::MusicalKey::parse(keyText);
+                g.tonic = parsed.tonic();
+                g.scale = parsed.scale();
+            } catch (const std::invalid_argument&) {
             }
         }
     }

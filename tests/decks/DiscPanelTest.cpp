@@ -171,7 +171,7 @@ protected:
     };
     void SetUp() override {
         DeckTest::SetUp();
-        engine::AudioSystem::Instance().AddFilterTap(&capture);
+        engine::AudioSystem::Instance().AddFilterTap(std::shared_ptr<engine::AudioFilterTap>(std::shared_ptr<void>(), &capture));
     }
     void TearDown() override {
         engine::AudioSystem::Instance().RemoveFilterTap(&capture);

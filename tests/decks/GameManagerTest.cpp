@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "DeckFixture.h"
+#include "decks/DeckStatusView.h"
+#include "platform/ui/Text.h"
 #include "decks/EffectView.h"
 #include "decks/GameManager.h"
 #include "decks/GenreCollectionItem.h"
@@ -16,8 +18,9 @@ namespace {
 
 using test::DeckTest;
 
-// Two genres with twelve effects each: One's loops last 4 s, Two's 8 s; the melodies 10 s, so
-// a deck's time can run past an effect's length. Effect 3 (Kick) of One is locked.
+// Two genres with twelve effects each: One's loops last 4 s, Two's 8 s, both two bars (One at
+// 120 bpm, Two at 60); the melodies 10 s, so a deck's time can run past an effect's length.
+// Effect 3 (Kick) of One is locked.
 std::unique_ptr<GameSoundsInfo> PadCatalogue() {
     const char* kinds[] = {"Bass", "Drums", "Drive", "Power", "Kick", "FX",
                            "Pulsing", "Click", "Atmo", "Warp", "Voice", "Vox"};
@@ -32,9 +35,9 @@ std::unique_ptr<GameSoundsInfo> PadCatalogue() {
     };
     const std::string text = R"({"genres": [
       {"name": "One", "melody": "t_one", "preview": "t_one", "prefsKey": "L1", "collectionSprite": "c",
-       "discSprite": "disc_one", "lockedByDefault": false, "fxList": [)" + fx("one") + R"(]},
+       "discSprite": "disc_one", "lockedByDefault": false, "bpm": 120, "fxList": [)" + fx("one") + R"(]},
       {"name": "Two", "melody": "t_two", "preview": "t_two", "prefsKey": "L2", "collectionSprite": "c",
-       "discSprite": "disc_two", "lockedByDefault": false, "fxList": [)" + fx("two") + R"(]}]})";
+       "discSprite": "disc_two", "lockedByDefault": false, "bpm": 60, "fxList": [)" + fx("two") + R"(]}]})";
     std::vector<std::string> problems;
     return GameSoundsInfo::Parse(text, &problems, false);
 }
@@ -98,24 +101,43 @@ TEST_F(GameManagerTest, CrossfaderMapsOntoTheDeckVolumesAndClampsWhatIsOutOfRang
     EXPECT_FLOAT_EQ(right->track->volume(), 0.25f);
 }
 
-TEST_F(GameManagerTest, SyncFollowsThePlayingOtherDeckAndAlwaysTakesItsTempo) {
+TEST_F(GameManagerTest, SyncFollowsThePlayingOtherDeckAndAlwaysTakesItsBeatRate) {
     right->mixer->tempoSlider->SetValue(0.7f);
-    // The other deck stopped: the time stays, the tempo is taken over.
+    // The other deck stopped: the time stays, the beat rate is taken over. Two (60 bpm) at
+    // +20 % is 72 bpm, which One (120 bpm) plays at 60 %: its slider shows -40 %.
     press(*left, "PlayStop");
     frames(30);
     const float before = left->track->time();
     manager->SyncDisc(*left);
     EXPECT_NEAR(left->track->time(), before, 0.02f);
-    EXPECT_FLOAT_EQ(left->mixer->tempoSlider->value(), 0.7f);
+    EXPECT_NEAR(left->mixer->tempoSlider->value(), 0.1f, 1e-6f);
+    EXPECT_NEAR(left->Bpm(), 72.0, 1e-4);
+    EXPECT_NEAR(right->Bpm(), 72.0, 1e-4);
+    frame();
+    for (DiscPanel* deck : {left, right})  // shown beside each deck's tempo
+        EXPECT_EQ(deck->GetComponent<DeckStatusView>()->bpmLabel->text, "72.0 BPM");
 
-    // The other deck playing elsewhere in its loop: the deck jumps to its time.
+    // The other deck playing elsewhere in its loop: the deck jumps onto its beat (half the
+    // time in a loop at twice the tempo).
     press(*right, "PlayStop");
     right->SyncToTime(2.5f);
     frames(2);
     manager->SyncDisc(*left);
     frames(1);
-    const float gap = std::fmod(left->track->time() - right->track->time() + 10.0f, 10.0f);
-    EXPECT_LT(std::min(gap, 10.0f - gap), 0.03f);
+    const float gap = std::fmod(left->track->time() - right->track->time() * 0.5f + 10.0f, 10.0f);
+    EXPECT_LT(std::min(gap, 10.0f - gap), 1e-4f);
+
+    // Without tempos in the catalogue the deck takes the very tempo and time.
+    const_cast<GameSoundsInfo::Genre*>(left->Genre())->bpm = 0;
+    right->mixer->tempoSlider->SetValue(0.6f);
+    frames(30);
+    manager->SyncDisc(*left);
+    frames(1);
+    EXPECT_FLOAT_EQ(left->mixer->tempoSlider->value(), 0.6f);
+    EXPECT_EQ(left->Bpm(), 0.0) << "no tempo, no number";
+    EXPECT_EQ(left->GetComponent<DeckStatusView>()->bpmLabel->text, "");
+    const float same = std::fmod(left->track->time() - right->track->time() + 10.0f, 10.0f);
+    EXPECT_LT(std::min(same, 10.0f - same), 1e-4f);
 }
 
 TEST_F(GameManagerTest, PadsTakeTheMainDecksEffectsAndFollowEachDecksVolume) {
@@ -149,7 +171,8 @@ TEST_F(GameManagerTest, APadStartsInTimeWithTheRunningPadOrTheMainDeck) {
     EXPECT_FALSE(pad(1).effectLeft->isPlaying());
     EXPECT_NEAR(padTime(1, DiscSide::LEFT), 0.0f, 1e-3f);
 
-    // The main deck at 7.5 s, clips of 4 s (left) and 8 s (right): 3.5 s and 7 s.
+    // The main deck at 7.5 s, clips of 4 s (left) and 8 s (right, at half the tempo): 3.5 s
+    // and 7 s, on the same beat.
     press(*left, "PlayStop");
     left->SyncToTime(7.5f);
     frame();

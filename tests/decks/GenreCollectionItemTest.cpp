@@ -4,14 +4,14 @@
 
 #include "ads/AdsFixture.h"
 #include "ads/RewardedAds.h"
-#include "ads/network/RewardedVideoSdk.h"
+#include "platform/ads/RewardedVideoSdk.h"
 #include "catalogue/GameSoundsInfo.h"
 #include "decks/GenreCollectionItem.h"
 #include "platform/audio/AudioClipLibrary.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/services/PlayerPrefs.h"
-#include "scenes/LayoutKit.h"
+#include "platform/ui/LayoutKit.h"
 #include "scenes/play/CollectionPopup.h"
 #include "scenes/play/UnlockPopups.h"
 #include "ui/PopupTombstone.h"
@@ -156,7 +156,7 @@ TEST_F(CollectionRowTest, ATapOnPlayOrPauseNeverAlsoReachesMain) {
 }
 
 TEST_F(CollectionRowTest, ALockedRowUnlocksAfterAWatchedVideoAndStaysUnselected) {
-    RewardedVideoSdk::Initialize("game", false);
+    engine::RewardedVideoSdk::Initialize("game", false);
     seconds(0.5);
     tap(row("Three", "Main"));
     EXPECT_EQ(selections, 0) << "a locked row does not select";
@@ -175,7 +175,7 @@ TEST_F(CollectionRowTest, ALockedRowUnlocksAfterAWatchedVideoAndStaysUnselected)
 }
 
 TEST_F(CollectionRowTest, AnUnlockAfterTheCollectionClosedIsStoredAndSkipsTheRow) {
-    RewardedVideoSdk::Initialize("game", false);
+    engine::RewardedVideoSdk::Initialize("game", false);
     seconds(0.5);
     tap(row("Three", "Main"));
     frames(12);
@@ -191,7 +191,7 @@ TEST_F(CollectionRowTest, AnUnlockAfterTheCollectionClosedIsStoredAndSkipsTheRow
 }
 
 TEST_F(CollectionRowTest, ASkippedVideoLeavesTheRowLocked) {
-    RewardedVideoSdk::Initialize("game", false);
+    engine::RewardedVideoSdk::Initialize("game", false);
     seconds(0.5);
     tap(row("Three", "Main"));
     frames(12);

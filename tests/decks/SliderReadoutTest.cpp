@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 #include "decks/SliderReadout.h"
 
@@ -23,6 +24,14 @@ TEST(SliderReadout, ShowsEachValueAsTheMixerChannelUsesIt) {
         {Kind::Filter, 1.0f, "HP 3.0k"},  {Kind::Filter, 0.05f, "HP 160"},  {Kind::Tempo, NAN, ""},
     };
     for (const Case& c : cases) EXPECT_EQ(SliderReadout::Format(c.kind, c.value), c.text) << c.value;
+}
+
+// A deck shows the beats per minute it plays at, or nothing where its genre names no tempo.
+TEST(SliderReadout, BeatsPerMinuteShowOnlyWhenKnown) {
+    const SliderReadout::Units units;
+    const std::pair<double, const char*> cases[] = {
+        {125.0 * 1.12, "140.0 BPM"}, {128, "128.0 BPM"}, {62.5, "62.5 BPM"}, {0, ""}, {-5, ""}, {NAN, ""}};
+    for (const auto& [bpm, text] : cases) EXPECT_EQ(SliderReadout::FormatBpm(bpm, units), text) << bpm;
 }
 
 }  // namespace

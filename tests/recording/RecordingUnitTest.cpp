@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -20,6 +21,7 @@
 #include "platform/ui/PermissionDialog.h"
 #include "platform/ui/RuntimePermission.h"
 #include "platform/ui/UiFactory.h"
+#include "recording/RecordingTimeView.h"
 #include "recording/RecordingUnit.h"
 #include "recording/SaveToWav.h"
 #include "recording/ToastMessage.h"
@@ -77,6 +79,9 @@ protected:
         recorder->OnAudioFilterRead(data.data(), 960, 2);
     }
     bool temporaryMute() { return AudioManager::Instance().TemporarySoundMute(); }
+    // The writer task started outside a frame (these tests play the audio thread between
+    // frames) is done.
+    void written() { engine.tasks().WaitIdle(); }
 
     Engine engine;
     engine::ServiceSettings savedSettings;
@@ -97,11 +102,12 @@ TEST_F(RecordingUnitTest, OneSecondOfStereoIsCountedAndDeclaredInWholeFrames) {
     EXPECT_TRUE(recorder->IsSaving());
     EXPECT_FALSE(temporaryMute());
     EXPECT_FALSE(rec->gameObject().activeSelf()) << "hidden while saving";
-    block();  // after the header: dropped, not written
+    block();  // after the stop: dropped, not written
+    written();
     const auto bytes = readBytes(RecordingUnit::WavPath());
     EXPECT_EQ(bytes.size(), 44u + 192000u);
     EXPECT_EQ(le32(bytes, 40), 192000u);
-    frame(2);
+    frame(2);  // the conversion starts, then reports
     EXPECT_FALSE(recorder->IsSaving());
     EXPECT_TRUE(recorder->enableShare());
     EXPECT_TRUE(share->gameObject().activeSelf());
@@ -116,10 +122,13 @@ TEST_F(RecordingUnitTest, AskingShowsTheDialogOnceAndAGrantStartsWithoutASecondT
     frame();
     ASSERT_NE(engine::PermissionDialog::Find(), nullptr);
     EXPECT_FALSE(recorder->IsRecording());
-    engine::PermissionDialog::Find()->Choose(false);  // Deny: nothing happens, no message
+    engine::PermissionDialog::Find()->Choose(false);  // Deny: no recording, a toast says why
     frame(2);
     EXPECT_FALSE(recorder->IsRecording());
     EXPECT_EQ(engine::PermissionDialog::Find(), nullptr);
+    nlohmann::json dump;
+    recorder->Describe(dump);
+    EXPECT_EQ(dump["lastToast"], "permission_denied");
 
     recorder->OnRecordButtonClick();  // a denial is not remembered: it asks again
     frame();
@@ -136,6 +145,7 @@ TEST_F(RecordingUnitTest, RecordRequestsWhileSavingAreIgnored) {
     frame();
     for (int i = 0; i < 10; ++i) block();
     recorder->StopRecording();
+    written();
     const auto saved = readBytes(RecordingUnit::WavPath());
     recorder->OnRecordButtonClick();  // a quick second tap, or a late grant
     recorder->StartRecording();
@@ -149,7 +159,9 @@ TEST_F(RecordingUnitTest, ANewScreensRecorderWaitsForTheLastScreensConversion) {
     recorder->OnRecordButtonClick();
     frame();
     for (int i = 0; i < 10; ++i) block();
-    recorder->StopRecording();  // converting now
+    recorder->StopRecording();
+    written();
+    frame();  // converting now
     engine.scenes().LoadScene(1);  // the person leaves and comes straight back
     engine.scenes().LoadScene(0);
     recorder->StartRecording();
@@ -184,6 +196,7 @@ TEST_F(RecordingUnitTest, LeavingTheSceneMidRecordingLeavesAValidFileAndTheSound
     for (int i = 0; i < 5; ++i) block();
     engine.scenes().LoadScene(1);
     frame();
+    written();
     EXPECT_EQ(RecordingUnit::Instance(), nullptr);
     EXPECT_FALSE(temporaryMute());
     const auto bytes = readBytes(RecordingUnit::WavPath());
@@ -205,3 +218,16 @@ TEST_F(RecordingUnitTest, ThirtySecondsAreCountedOnTheUnscaledEngineClock) {
 }
 
 }  // namespace
+
+TEST(RecordingTimeView, ShowsWholeSecondsNeverPastTheLimit) {
+    struct Case {
+        double elapsed, limit;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, 30, "0:00 / 0:30"},    {0.99, 30, "0:00 / 0:30"}, {29.99, 30, "0:29 / 0:30"},
+        {31, 30, "0:30 / 0:30"},   {65, 90, "1:05 / 1:30"},   {-1, 30, "0:00 / 0:30"},
+        {NAN, 30, "0:00 / 0:30"},  {INFINITY, 30, "0:00 / 0:30"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(RecordingTimeView::Format(c.elapsed, c.limit), c.text) << c.elapsed;
+}

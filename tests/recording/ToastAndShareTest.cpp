@@ -207,7 +207,8 @@ TEST_F(ShareTest, InAWindowTheFileGoesToTheMusicFolderAndTheTextToTheClipboard) 
     EXPECT_EQ(clipboard, "the share text");
     EXPECT_NE(engine::ToastOverlay::Find(), nullptr);
     EXPECT_EQ(engine::ToastOverlay::Find()->current(),
-              "Saved to ~/Tunes/" + fs::path(r.savedTo[0]).filename().string() + "; the text is on the clipboard");
+              "Saved to ~/Tunes/" + fs::path(r.savedTo[0]).filename().string() +
+                  "\nThe share text is on the clipboard.");
 }
 
 TEST_F(ShareTest, CopiesNeverReplaceAFileAndLeaveNoTemporaryFile) {

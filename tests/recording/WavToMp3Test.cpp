@@ -100,7 +100,7 @@ TEST_F(WavToMp3Test, StereoAndMonoConvertAtTheirLengthAndReplaceAnOldFile) {
     }
 }
 
-TEST_F(WavToMp3Test, UnsupportedFormatsAreRefusedWithAnEmptyMp3) {
+TEST_F(WavToMp3Test, UnsupportedFormatsAreRefusedBeforeTheMp3IsTouched) {
     struct Case {
         int rate, channels, format;
     } cases[] = {{96000, 2, SF_FORMAT_PCM_16}, {48000, 6, SF_FORMAT_PCM_16}, {48000, 2, SF_FORMAT_PCM_24},
@@ -111,8 +111,7 @@ TEST_F(WavToMp3Test, UnsupportedFormatsAreRefusedWithAnEmptyMp3) {
         writeTone(wav, c.rate, c.channels, c.format, 0.1);
         std::ofstream(mp3) << "old";
         EXPECT_THROW(WavToMp3::WaveToMP3(wav.string(), mp3.string(), 320), std::invalid_argument);
-        ASSERT_TRUE(fs::exists(mp3));
-        EXPECT_EQ(fs::file_size(mp3), 0u);
+        EXPECT_EQ(readBytes(mp3), (std::vector<uint8_t>{'o', 'l', 'd'})) << "an older MP3 stays as it was";
     }
 }
 
@@ -129,7 +128,8 @@ TEST_F(WavToMp3Test, UnreadableInputFailsBeforeTheMp3IsMade) {
 }
 
 // Recordings made by the WAV writer: converted up to the data size the header declares, and
-// up to the end of the file when the header claims more than is there.
+// up to the end of the file when the header claims more than is there; one that declares no
+// frames is refused (an MP3 of nothing is no file a player can open).
 TEST_F(WavToMp3Test, ConvertsUpToTheDeclaredDataOrTheEndOfTheFile) {
     engine::Paths::SetDataFolder(folder.string());
     std::vector<float> block(960, 0.3f);  // 480 stereo frames
@@ -145,12 +145,13 @@ TEST_F(WavToMp3Test, ConvertsUpToTheDeclaredDataOrTheEndOfTheFile) {
         for (int i = 0; i < 100; ++i) SaveToWav::ConvertAndWrite(block.data(), 960);  // 1 s
         SaveToWav::WriteHeader(48000, 2, c.declaredFrames);
         const fs::path mp3 = folder / "effect.mp3";
+        if (c.declaredFrames == 0) {
+            EXPECT_THROW(WavToMp3::WaveToMP3(SaveToWav::FilePath(), mp3.string(), 320), std::invalid_argument);
+            continue;
+        }
         WavToMp3::WaveToMP3(SaveToWav::FilePath(), mp3.string(), 320);
         const Decoded d = decode(mp3);
         EXPECT_NEAR(static_cast<double>(d.frames), c.seconds * 48000, 600.0);
-        if (c.declaredFrames == 0) {
-            EXPECT_LT(fs::file_size(mp3), 2000u) << "only what the flush gives";
-        }
     }
 }
 

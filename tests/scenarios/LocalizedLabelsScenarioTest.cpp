@@ -35,13 +35,15 @@ TEST_F(LocalizedLabels, ThePlayScreenSpeaksTheSystemLanguage) {
     struct Case {
         const char* lang;
         const char* code;
-        std::vector<std::string> texts;  // tempo, pitch, reverb, filter
+        std::vector<std::string> texts;     // tempo, pitch, reverb, filter
+        std::vector<std::string> readouts;  // their values at rest, with the language's units
     };
     const Case cases[] = {
-        {"Russian", "RU", {"Темп", "Тон", "Реверб", "Фильтр"}},
-        {"Japanese", "JP", {"テンポ", "ピッチ", "リバーブ", "フィルター"}},
-        {"German", "DE", {"Tempo", "Tonhöhe", "Hall", "Filter"}},
-        {"French", "EN", {"Tempo", "Pitch", "Reverb", "Filter"}},  // no French texts: English
+        {"Russian", "RU", {"Темп", "Тон", "Реверб", "Фильтр"}, {"0%", "0 пт", "0%", "ВЫКЛ"}},
+        {"Japanese", "JP", {"テンポ", "ピッチ", "リバーブ", "フィルター"}, {"0%", "0 半音", "0%", "オフ"}},
+        {"German", "DE", {"Tempo", "Tonhöhe", "Hall", "Filter"}, {"0 %", "0 HT", "0 %", "AUS"}},
+        // No French texts: English.
+        {"French", "EN", {"Tempo", "Pitch", "Reverb", "Filter"}, {"0%", "0 st", "0%", "OFF"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lang);
@@ -59,6 +61,8 @@ TEST_F(LocalizedLabels, ThePlayScreenSpeaksTheSystemLanguage) {
                 const json& localized = Component(d, path, "DLocalizeMe");
                 EXPECT_EQ(localized["text"], c.texts[i]) << path;
                 EXPECT_EQ(localized["language"], c.code) << path;
+                const std::string value = std::string(deck) + "/Mixer/" + kSliders[i] + "Value";
+                EXPECT_EQ(Component(d, value, "SliderReadout")["text"], c.readouts[i]) << value;
             }
     }
 }
@@ -80,6 +84,10 @@ TEST_F(LocalizedLabels, OnlyTheLabelsChangeOnScreenAndFrenchLooksEnglish) {
     std::vector<PixelRect> switchLabels;
     for (const char* button : {"Canvas/SoundButton/LabelOn", "Canvas/MusicButton/LabelOn"})
         switchLabels.push_back(PixelRect::Of(Object(d, button)["rect"]));
+    // So do the readouts' units.
+    for (const char* deck : kDecks)
+        for (const char* slider : kSliders)
+            switchLabels.push_back(PixelRect::Of(Object(d, std::string(deck) + "/Mixer/" + slider + "Value")["rect"]));
     for (const char* lang : {"Russian", "German", "Japanese"}) {
         SCOPED_TRACE(lang);
         const Picture other = Picture::Load(RunIn(lang).folder + "/shot.png");

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "app/ProgramRunner.h"
+#include "support/Fft.h"
 #include "scenarios/ScenarioSupport.h"
 
 using nlohmann::json;
@@ -190,24 +191,7 @@ Bands bandShares(const std::vector<float>& x, int rate, double fromSeconds, doub
          start += n) {
         for (int i = 0; i < n; ++i)
             buffer[static_cast<size_t>(i)] = x[start + static_cast<size_t>(i)] * (0.5 - 0.5 * std::cos(2 * M_PI * i / (n - 1)));
-        // Iterative radix-2 FFT.
-        for (int i = 1, j = 0; i < n; ++i) {
-            int bit = n >> 1;
-            for (; j & bit; bit >>= 1) j ^= bit;
-            j ^= bit;
-            if (i < j) std::swap(buffer[static_cast<size_t>(i)], buffer[static_cast<size_t>(j)]);
-        }
-        for (int len = 2; len <= n; len <<= 1) {
-            const std::complex<double> w = std::polar(1.0, -2 * M_PI / len);
-            for (int i = 0; i < n; i += len) {
-                std::complex<double> wk = 1;
-                for (int k = 0; k < len / 2; ++k, wk *= w) {
-                    auto u = buffer[static_cast<size_t>(i + k)], v = buffer[static_cast<size_t>(i + k + len / 2)] * wk;
-                    buffer[static_cast<size_t>(i + k)] = u + v;
-                    buffer[static_cast<size_t>(i + k + len / 2)] = u - v;
-                }
-            }
-        }
+        testsupport::Fft(buffer);
         for (int k = 1; k < n / 2; ++k) {
             const double hz = static_cast<double>(k) * rate / n;
             const double e = std::norm(buffer[static_cast<size_t>(k)]);

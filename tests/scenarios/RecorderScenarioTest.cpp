@@ -5,8 +5,15 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
+#include <thread>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +27,8 @@
 
 using nlohmann::json;
 namespace fs = std::filesystem;
+
+extern char** environ;
 
 namespace {
 
@@ -188,11 +197,26 @@ TEST(RecorderScenario, ThirtySecondsEndItByItself) {
         "tap Canvas/DiscLeft/PlayStop\n"
         "frames 1\n"
         "tap Canvas/RecButton\n"
-        "wait 29.9\n"
+        "wait 12.5\n"
+        "dump twelve.json\n"
+        "wait 17.4\n"
         "dump during.json\n"
         "wait 0.2\n"
         "dump dump.json\n");
     EXPECT_EQ(recorder(run.dump("during.json"))["IsRecording"], true);
+    // The elapsed time shows against the limit while it runs, and goes with the recording.
+    const auto time = [&](const std::string& name) {
+        const json dump = run.dump(name);
+        for (const auto& o : dump["objects"])
+            if (o["path"] == "Canvas/RecordingTime") return o["components"]["RecordingTimeView"];
+        ADD_FAILURE() << "no Canvas/RecordingTime";
+        return json();
+    };
+    EXPECT_EQ(time("twelve.json")["shown"], true);
+    EXPECT_EQ(time("twelve.json")["text"], "0:12 / 0:30");
+    EXPECT_NEAR(time("twelve.json")["fill"].get<double>(), 12.5 / 30, 0.01);
+    EXPECT_EQ(time("during.json")["text"], "0:29 / 0:30");
+    EXPECT_EQ(time("dump.json")["shown"], false);
     const json r = recorder(run.dump());
     EXPECT_EQ(r["IsRecording"], false);
     EXPECT_EQ(r["lastToast"], "can_share");
@@ -201,7 +225,7 @@ TEST(RecorderScenario, ThirtySecondsEndItByItself) {
     EXPECT_LT(w.frames, 30 * 48000 + 48000 / 30) << "stopped in the first frame past 30 s";
 }
 
-TEST(RecorderScenario, ADeniedPermissionLeavesEverythingAsItWas) {
+TEST(RecorderScenario, ADeniedPermissionLeavesEverythingAsItWasAndSaysWhy) {
     const RecorderRun run = runScript(
         "tap Canvas/DiscLeft/PlayStop\n"
         "frames 1\n"
@@ -215,7 +239,7 @@ TEST(RecorderScenario, ADeniedPermissionLeavesEverythingAsItWas) {
         "", {}, {"--permission", "deny"});
     const json r = recorder(run.dump());
     EXPECT_EQ(r["IsRecording"], false);
-    EXPECT_EQ(r["lastToast"], "") << "no message";
+    EXPECT_EQ(r["lastToast"], "permission_denied") << "a toast says that recording needs the permission";
     EXPECT_FALSE(fs::exists(run.data + "/effect.wav"));
 }
 
@@ -267,6 +291,70 @@ TEST(RecorderScenario, AFullDiskEndsInSaveErrorAndTheNextRecordingWorks) {
     const auto bytes = readBytes(run.data + "/effect.wav");
     ASSERT_GT(bytes.size(), 44u);
     EXPECT_EQ(le32(bytes, 40), bytes.size() - 44);
+}
+
+// The record button clicks, and the mute cuts the click off with a short fade: none of it is in
+// the recording. Two runs, alike but for the interface sounds (switched off a second before in
+// the second), record the same samples.
+TEST(RecorderScenario, TheRecordButtonsClickIsNotInTheRecording) {
+    if (!haveLoops()) GTEST_SKIP() << "no generated loops";
+    const std::string record =
+        "tap Canvas/DiscLeft/PlayStop\n"
+        "wait 0.5\n"
+        "tap Canvas/RecButton\n"
+        "wait 0.5\n"
+        "tap Canvas/RecButton\n"
+        "frames 3\n";
+    const RecorderRun clicked = runScript(record);
+    const RecorderRun silent = runScript("tap Canvas/SoundButton\nwait 1\n" + record);
+    const auto a = readBytes(clicked.data + "/effect.wav"), b = readBytes(silent.data + "/effect.wav");
+    ASSERT_GT(a.size(), 44u + 4 * 4800u);
+    ASSERT_EQ(a.size(), b.size());
+    size_t firstDifference = a.size();
+    for (size_t i = 44; i < a.size() && firstDifference == a.size(); ++i)
+        if (a[i] != b[i]) firstDifference = i;
+    EXPECT_EQ(firstDifference, a.size()) << "differs from frame " << (firstDifference - 44) / 4;
+}
+
+// Killed while recording: the header was made true within the last second, so the WAV reads.
+TEST(RecorderScenario, AKillDuringARecordingLeavesAReadableWav) {
+    const std::string folder = MakeTempFolder(), data = folder + "/data";
+    WriteFile(folder + "/script.scn",
+              "tap Canvas/DiscLeft/PlayStop\n"
+              "frames 1\n"
+              "tap Canvas/RecButton\n"
+              "wait 2.5\n"
+              "dump recording.json\n"
+              "wait 3600\n");
+    std::vector<std::string> args = {QDJ_PROGRAM, "--script", folder + "/script.scn", "--data-dir", data, "--scene", "2"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, args[0].c_str(), &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!fs::exists(folder + "/recording.json") && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "killed mid-run";
+    const auto bytes = readBytes(data + "/effect.wav");
+    ASSERT_GT(bytes.size(), 44u);
+    EXPECT_GE(le32(bytes, 40), 2u * 192000u) << "two whole seconds declared";
+    EXPECT_LE(le32(bytes, 40), bytes.size() - 44);
+    const Audio w = readAudio(data + "/effect.wav");
+    EXPECT_GE(w.frames, 2 * 48000);
+    const std::string soxi = shell("soxi -D '" + data + "/effect.wav' 2>/dev/null");
+    if (!shell("command -v soxi").empty()) {
+        ASSERT_FALSE(soxi.empty()) << "sox reads it";
+        EXPECT_GE(std::stod(soxi), 2.0);
+    }
 }
 
 }  // namespace

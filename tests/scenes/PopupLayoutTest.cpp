@@ -12,7 +12,7 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiSystem.h"
-#include "scenes/LayoutKit.h"
+#include "platform/ui/LayoutKit.h"
 #include "scenes/PopupLayout.h"
 #include "ui/PopupTombstone.h"
 #include "ui/PopupYesNo.h"

@@ -23,6 +23,8 @@ public:
     int pitch(int degree, int octave) const;
     // The frequency of the scale note nearest to a frequency.
     double nearestNote(double hz) const;
+    int tonic() const { return tonic_; }                     // pitch class 0-11
+    const std::vector<int>& scale() const { return scale_; }  // semitones above the tonic
 
 private:
     int tonic_ = 0;

@@ -102,30 +102,6 @@ Stereo locked()
     return out;
 }
 
-// Three notes of a major triad, rising (recording starts) or falling (it stops).
-Stereo arpeggio(const std::vector<double>& notes)
-{
-    Stereo out(framesOf(0.07 * static_cast<double>(notes.size()) + 0.3));
-    for (std::size_t i = 0; i < notes.size(); ++i) {
-        const double pan = (static_cast<double>(i) - 1.0) * 0.3;
-        place(out, 0.07 * static_cast<double>(i),
-              tone(midiToHz(notes[i]), midiToHz(notes[i]), 0.3, 0.002, 0.07, {1.0, 0.2, 0.08}), 0.8f, pan);
-    }
-    return out;
-}
-
-// Air rising (a popup opens) or falling (it closes), with a soft tone gliding along.
-Stereo popup(bool opening)
-{
-    const double seconds = 0.2;
-    Stereo out(framesOf(seconds));
-    const double lo = 500, hi = 4000;
-    place(out, 0.0, swoosh(opening ? lo : hi, opening ? hi : lo, seconds, opening ? 21 : 22), 1.0f);
-    std::vector<float> glide = tone(opening ? 420 : 840, opening ? 840 : 420, seconds, 0.03, 0.08);
-    place(out, 0.0, glide, 0.35f);
-    return out;
-}
-
 // ---- the menu loop ------------------------------------------------------------------------
 
 // A warm pad note: slightly detuned additive saws, soft above the fifth harmonic.
@@ -242,10 +218,6 @@ const std::map<std::string, Recipe>& recipeTable()
         {"pad_on", [] { return twoNotes(880, 1320, 0.045, 0.05); }},
         {"pad_off", [] { return twoNotes(1320, 880, 0.045, 0.04); }},
         {"locked", locked},
-        {"record_on", [] { return arpeggio({84, 88, 91}); }},
-        {"record_off", [] { return arpeggio({79, 76, 72}); }},
-        {"popup_open", [] { return popup(true); }},
-        {"popup_close", [] { return popup(false); }},
         {"menu_loop", menuLoop},
     };
     return table;

@@ -1,5 +1,5 @@
 #pragma once
-// The interface sounds: short one-shots for buttons, pads, the recorder and popups, and the
+// The interface sounds: short one-shots for buttons, pads and locked things, and the
 // start screen's music loop, each synthesised from a named recipe and brought to the level
 // that its line in the sound list asks for.
 #include <string>

@@ -5,7 +5,6 @@ namespace engine {
 
 enum class AudioDeviceKind {
     Sdl,       // the platform's device: SDL2 on the desktop, the page's AudioWorklet in a browser
-    Web,       // (what Sdl opens in a browser: WebAudioDevice)
     Headless,  // rendered as simulated time advances, optionally captured to a WAV file
     None       // no output; still rendered as time advances, so playback times move on
 };

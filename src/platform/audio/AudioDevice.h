@@ -1,9 +1,15 @@
 #pragma once
-// An output for the mix. A concurrent device calls AudioSystem::Render from its own thread;
-// a clock device renders on the main thread as time is advanced.
+// An output for the mix. A concurrent device pulls blocks from its own thread; a clock device
+// renders on the main thread as time is advanced. Devices see the audio system only as the
+// AudioRenderSource they pull from, and the audio system opens them through a factory, so the
+// two do not include each other.
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
+
+#include "platform/audio/AudioConfig.h"
 
 namespace engine {
 
@@ -20,6 +26,17 @@ struct AudioOutputStats {
     float peak = 0;                // the largest sample played since the last report
 };
 
+// What a device pulls the mix from. Render is called from the device's thread (a concurrent
+// device) or from Advance on the main thread (a clock device).
+class AudioRenderSource {
+public:
+    // Fills `frames` interleaved stereo frames.
+    virtual void Render(float* out, int frames) = 0;
+
+protected:
+    ~AudioRenderSource() = default;
+};
+
 class AudioDevice {
 public:
     virtual ~AudioDevice() = default;
@@ -27,5 +44,16 @@ public:
     virtual void Advance(double /*seconds*/) {}
     virtual AudioOutputStats Stats() { return {}; }
 };
+
+// Opens the output that `config` asks for, pulling from `source`. nullptr with the reason in
+// `error` when there is no such output; a device that opened with a fault (a capture file it
+// cannot write) comes back with the reason in `error` all the same.
+using AudioDeviceFactory =
+    std::function<std::unique_ptr<AudioDevice>(AudioRenderSource& source, const AudioConfig& config, std::string& error)>;
+
+// The desktop's outputs: SDL2 for Sdl; the clock device for Headless (with its capture file) and
+// None.
+std::unique_ptr<AudioDevice> OpenDesktopAudioDevice(AudioRenderSource& source, const AudioConfig& config,
+                                                    std::string& error);
 
 }  // namespace engine

@@ -4,7 +4,9 @@
 
 namespace engine {
 
-void AudioFilterBehaviour::OnEnable() { AudioSystem::Instance().AddFilterTap(this); }
-void AudioFilterBehaviour::OnDisable() { AudioSystem::Instance().RemoveFilterTap(this); }
+void AudioFilterBehaviour::OnEnable() { AudioSystem::Instance().AddFilterTap(audioTap()); }
+void AudioFilterBehaviour::OnDisable() {
+    if (const auto tap = audioTap()) AudioSystem::Instance().RemoveFilterTap(tap.get());
+}
 
 }  // namespace engine

@@ -3,7 +3,7 @@
 // order: before the limiter (DSP taps), or after it (what the device gets: the recorder and the
 // visualizer's feed, so what is recorded is what is heard). The block is interleaved floats;
 // length counts samples over all channels. It may be changed in place.
-// An implementation must not allocate, free or block (the recorder's one lock aside).
+// An implementation must not allocate, free, lock or block.
 
 namespace engine {
 

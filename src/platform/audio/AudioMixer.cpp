@@ -70,9 +70,12 @@ void AudioMixer::Prepare(int sampleRate, int maxBlock) {
     sharedReading_.Prepare(sampleRate, maxBlock);
     bus_.assign(static_cast<size_t>(maxBlock) * 2, 0.0f);
     tempoEnd_ = targets_[Tempo].load(std::memory_order_relaxed);
+    settlePending_ = tempoStepped_ = false;
 }
 
 void AudioMixer::BeginBlock(int frames, int sampleRate) {
+    tempoStepped_ = settlePending_;
+    settlePending_ = false;
     const float target = targets_[Tempo].load(std::memory_order_relaxed);
     if (tempoEnd_ != target) {
         const float glide = GlideCoefficient(frames, kTempoGlideSeconds, sampleRate);

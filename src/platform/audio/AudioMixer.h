@@ -51,6 +51,13 @@ private:
     void MarkScratched() { scratched_ = true; }
     float* bus() { return bus_.data(); }
     float tempoEnd() const { return tempoEnd_; }
+    // Audio thread, before BeginBlock: the tempo stands at its target from this block on, and
+    // the group's sources take it at once instead of ramping across the block.
+    void SettleTempo() {
+        tempoEnd_ = targets_[Tempo].load(std::memory_order_relaxed);
+        settlePending_ = true;
+    }
+    bool tempoSteppedThisBlock() const { return tempoStepped_; }
     // Output frames by which the chain delays what is heard (the key shift's backlog).
     double delayFrames() const { return chain_.pitch().delayFrames(); }
     int index() const { return index_; }
@@ -62,6 +69,8 @@ private:
     std::atomic<float> targets_[ParamCount];
     float values_[ParamCount];  // main thread's view
     float tempoEnd_ = 1;
+    bool settlePending_ = false;  // audio thread
+    bool tempoStepped_ = false;   // audio thread, per block
     bool scratched_ = false;  // audio thread, per block
     MixerChain chain_;
     GroupResampler sharedReading_;

@@ -92,6 +92,26 @@ void AudioSource::setTime(float seconds) {
     if (voice_ >= 0) lastCommand_ = AudioSystem::Instance().SetTime(voice_, t);
 }
 
+void AudioSource::setTimeInStepWith(const AudioSource& reference, double scale) {
+    if (!clip_ || !std::isfinite(scale)) return;
+    if (voice_ < 0 || reference.voice_ < 0) {
+        setTime(static_cast<float>(reference.time() * scale));
+        return;
+    }
+    // Until the audio thread has placed it: the reference's time as read now, carried over.
+    const double length = clip_->length();
+    double t = reference.time() * scale;
+    if (loop_) {
+        t = std::fmod(t, length);
+        if (t < 0) t += length;
+    } else {
+        t = std::clamp(t, 0.0, length);
+    }
+    expectPlaying_ = isPlaying();
+    expectTime_ = t;
+    lastCommand_ = AudioSystem::Instance().SetTimeInStepWith(voice_, reference.voice_, scale);
+}
+
 void AudioSource::setPitch(float rate) {
     if (!std::isfinite(rate)) return;
     pitch_ = std::clamp(rate, -3.0f, 3.0f);

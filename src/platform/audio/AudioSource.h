@@ -5,11 +5,13 @@
 //   pitch   playback rate, -3 ... 3: 0 holds the position (the source stays playing),
 //           negative values play backwards (wrapping at the loop's start). A change is ramped
 //           across the next block. The rate is multiplied by the output group's "Tempo".
-//   time    seconds into the clip; setting it while playing jumps there (crossfaded). What is
-//           read back (time, playing) is the state after one rendered block, the same block for
-//           every source within a frame; a time given to a playing source lands where that
-//           time has moved on to by the block the jump takes effect in, so a time read from
-//           one source and given to another keeps the two in step.
+//   time    seconds into the clip, as heard: with the group's key shift on, what is heard lags
+//           the play head, and both reading and setting a time mean the time heard. Setting it
+//           while playing jumps there (crossfaded). What is read back (time, playing) is the
+//           state after one rendered block, the same block for every source within a frame; a
+//           time given to a playing source lands where it has moved on to, at this source's own
+//           speed, by the block the jump takes effect in. To put one source in step with
+//           another, hand the other source over (setTimeInStepWith), not a time read from it.
 //   volume  0 ... 1 (clamped).
 // Assigning a different clip stops the source. Stop rewinds to 0 and cuts the one-shots
 // (with a short fade). Play restarts a playing source from the beginning and starts a stopped
@@ -44,6 +46,11 @@ public:
 
     float time() const;
     void setTime(float seconds);
+    // Puts this source in step with another: from the block this takes effect in, the time
+    // heard here is `scale` x the time heard at `reference` (carried into this clip as setTime
+    // does), wherever both have got to by then and whatever their speeds. Sources started or
+    // stepped in tempo in the same frame are in place first.
+    void setTimeInStepWith(const AudioSource& reference, double scale = 1.0);
 
     float pitch() const { return pitch_; }
     void setPitch(float rate);

@@ -1,9 +1,8 @@
 #include "platform/audio/AudioSystem.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <thread>
+#include <cstring>
 
 #if defined(__SSE__) || defined(__x86_64__)
 #include <xmmintrin.h>
@@ -11,11 +10,7 @@
 #endif
 
 #include "platform/audio/AudioListener.h"
-#include "platform/audio/HeadlessAudioDevice.h"
-#include "platform/audio/SdlAudioDevice.h"
-#ifdef __EMSCRIPTEN__
-#include "platform/audio/WebAudioDevice.h"
-#endif
+#include "platform/audio/AudioDevice.h"
 #include "platform/core/Log.h"
 
 namespace engine {
@@ -71,6 +66,9 @@ AudioSystem::AudioSystem()
       returns_(kCommandCapacity + 2 * (kMaxVoices + kMaxOneShots)),
       readback_(new VoiceReadback[kMaxVoices]),
       voices_(kMaxVoices) {
+    readbackScratch_.reset(new VoiceReadback[kMaxVoices]);
+    tapList_ = std::make_shared<const TapList>();
+    activeTaps_.store(tapList_.get());
     for (int i = kMaxVoices - 1; i >= 0; --i) freeVoices_.push_back(i);
     mixerStore_.reserve(kMaxMixers);
     config_.device = AudioDeviceKind::None;
@@ -94,61 +92,22 @@ bool AudioSystem::Start(const AudioConfig& requested) {
     config.blockSize = std::clamp(config.blockSize, 64, 4096);
     config_ = config;
     prepare();
-    bool ok = true;
-    switch (config.device) {
-        case AudioDeviceKind::Web:
-        case AudioDeviceKind::Sdl: {
-#ifdef __EMSCRIPTEN__
-            std::string webError;
-            if (auto web = WebAudioDevice::Open(*this, config.sampleRate, config.blockSize, &webError)) {
-                Log::Debug("AUDIO: output through the page's AudioWorklet, " + std::to_string(config.sampleRate) +
-                           " Hz, at most " + std::to_string(WebAudioDevice::kTargetFrames) + " frames queued");
-                concurrent_ = true;
-                activeKind_ = AudioDeviceKind::Web;
-                device_ = std::move(web);
-                return true;
-            }
-            Log::Error("AUDIO: " + webError + "; carrying on without sound");
-            ok = false;
-            activeKind_ = AudioDeviceKind::None;
-            device_ = std::make_unique<HeadlessAudioDevice>(*this, config.sampleRate, config.blockSize);
-            break;
-#endif
-            std::string error;
-            auto sdl = SdlAudioDevice::Open(*this, config.sampleRate, config.blockSize, &error);
-            if (sdl) {
-                Log::Debug("AUDIO: output through SDL (" + sdl->driver() + "), " +
-                           std::to_string(config.sampleRate) + " Hz, " + std::to_string(config.blockSize) +
-                           "-frame blocks");
-                concurrent_ = true;
-                activeKind_ = AudioDeviceKind::Sdl;
-                device_ = std::move(sdl);
-                return true;
-            }
-            Log::Error("AUDIO: " + error + "; carrying on without sound");
-            ok = false;
-            activeKind_ = AudioDeviceKind::None;
-            device_ = std::make_unique<HeadlessAudioDevice>(*this, config.sampleRate, config.blockSize);
-            break;
-        }
-        case AudioDeviceKind::Headless: {
-            auto headless = std::make_unique<HeadlessAudioDevice>(*this, config.sampleRate, config.blockSize);
-            if (!config.wavPath.empty()) {
-                std::string error;
-                if (!headless->OpenWav(config.wavPath, &error)) {
-                    Log::Error("AUDIO: " + error);
-                    ok = false;
-                }
-            }
-            activeKind_ = AudioDeviceKind::Headless;
-            device_ = std::move(headless);
-            break;
-        }
-        case AudioDeviceKind::None:
-            activeKind_ = AudioDeviceKind::None;
-            device_ = std::make_unique<HeadlessAudioDevice>(*this, config.sampleRate, config.blockSize);
-            break;
+    std::string error;
+    device_ = deviceFactory_(*this, config, error);
+    bool ok = error.empty();
+    activeKind_ = config.device;
+    if (!device_) {
+        // No such output: carry on silent, with time still advancing.
+        Log::Error("AUDIO: " + error + "; carrying on without sound");
+        AudioConfig silent = config;
+        silent.device = AudioDeviceKind::None;
+        std::string ignored;
+        device_ = deviceFactory_(*this, silent, ignored);
+        activeKind_ = AudioDeviceKind::None;
+    } else if (!ok) {
+        Log::Error("AUDIO: " + error);
     }
+    concurrent_ = device_ && device_->concurrent();
     return ok;
 }
 
@@ -158,36 +117,60 @@ void AudioSystem::Stop() {
     concurrent_ = false;
     activeKind_ = AudioDeviceKind::None;
     drainReturns();
+    flushBacklog();
+    releaseRetired(true);  // nothing renders any more
 }
 
 void AudioSystem::Update(double unscaledDeltaTime) {
+    flushBacklog();
     commands_.publish();  // this frame's commands, as one batch
     drainReturns();
     if (device_ && !device_->concurrent()) device_->Advance(unscaledDeltaTime);
     drainReturns();
     takeReadback();
+    releaseRetired(false);
+    if (const int failed = renderFailures_.exchange(0); failed > 0)
+        Log::Error("AUDIO: " + std::to_string(failed) + " block(s) failed to render and were silenced");
+}
+
+// Commands that found the ring full go in, oldest first, as far as there is room (with a
+// device thread; otherwise the backlog is applied here, nothing rendering meanwhile).
+void AudioSystem::flushBacklog() {
+    if (backlog_.empty()) return;
+    if (!concurrent_) {
+        RenderScope scope;
+        commands_.publish();
+        Command pending;
+        while (commands_.pop(pending)) apply(pending);
+        for (const Command& c : backlog_) apply(c);
+        backlog_.clear();
+        drainReturns();
+        return;
+    }
+    while (!backlog_.empty() && commands_.stage(backlog_.front())) backlog_.pop_front();
 }
 
 void AudioSystem::takeReadback() {
     // A sequence lock: the audio thread's store of the times takes a microsecond or so, so a
-    // few tries find a consistent set; the last try is taken as it is (never waits for a block).
-    for (int attempt = 0; attempt < 64; ++attempt) {
-        const uint64_t before = publishSeq_.load(std::memory_order_acquire);
-        if (before & 1) continue;
+    // few tries find a consistent set. Each try copies into scratch; when none succeeds the
+    // last whole set stays, with its own stamp (never a torn copy, never a wait for a block).
+    int64_t frames = 0;
+    const bool whole = publishLock_.TryRead(kReadbackAttempts, [&] {
         for (int i = 0; i < kMaxVoices; ++i) {
             const VoiceControl& c = controls_[static_cast<size_t>(i)];
-            VoiceReadback& r = readback_[static_cast<size_t>(i)];
+            VoiceReadback& r = readbackScratch_[static_cast<size_t>(i)];
             r.time = c.time.load(std::memory_order_acquire);
             r.playing = c.playing.load(std::memory_order_acquire);
             r.acknowledged = c.acknowledged.load(std::memory_order_acquire);
         }
-        const int64_t frames = publishedFrames_.load(std::memory_order_acquire);
-        if (publishSeq_.load(std::memory_order_relaxed) == before) {
-            readbackFrames_ = frames;
-            return;
-        }
+        frames = publishedFrames_.load(std::memory_order_acquire);
+    });
+    if (!whole) {
+        ++tornReadbacks_;
+        return;
     }
-    readbackFrames_ = publishedFrames_.load(std::memory_order_relaxed);
+    std::swap(readback_, readbackScratch_);
+    readbackFrames_ = frames;
 }
 
 void AudioSystem::AdvanceHeadless(double seconds) { Update(seconds); }
@@ -223,36 +206,48 @@ std::vector<AudioMixer*> AudioSystem::mixers() const {
 
 // ---- filter taps ----
 
-void AudioSystem::publishTaps(const TapList& list) {
-    const int next = 1 - activeTaps_.load();
-    tapBuffers_[next] = list;
-    activeTaps_.store(next);
-    // A block that started before the switch may still call the old list: wait for it. The
-    // audio thread itself never waits; a tap that removes itself from its callback cannot.
-    if (!concurrent_ || tlInRender) return;
-    const uint64_t epoch = renderEpoch_.load();
-    if ((epoch & 1) == 0) return;
-    while (renderEpoch_.load() == epoch) std::this_thread::sleep_for(std::chrono::microseconds(100));
+// A fresh list for the audio thread; the one it replaces is retired, not reused, so a block
+// still walking it is never disturbed.
+void AudioSystem::publishTaps() {
+    auto list = std::make_shared<TapList>();
+    for (const auto& tap : taps_) list->taps[static_cast<size_t>(list->count++)] = tap.get();
+    activeTaps_.store(list.get());
+    RetireAfterRender(std::move(tapList_));
+    tapList_ = std::move(list);
 }
 
-bool AudioSystem::AddFilterTap(AudioFilterTap* tap) {
-    if (!tap || tapsMain_.count >= kMaxTaps) return false;
-    for (int i = 0; i < tapsMain_.count; ++i)
-        if (tapsMain_.taps[static_cast<size_t>(i)] == tap) return false;
-    tapsMain_.taps[static_cast<size_t>(tapsMain_.count++)] = tap;
-    publishTaps(tapsMain_);
+void AudioSystem::RetireAfterRender(std::shared_ptr<const void> object) {
+    if (!object) return;
+    // Read after the pointer that reached the object was replaced: an even epoch means no block
+    // is under way, so the next one sees the replacement; an odd one, that the block under way
+    // may still use it until it ends.
+    const uint64_t epoch = renderEpoch_.load();
+    retired_.push_back({(epoch & 1) ? epoch + 1 : epoch, std::move(object)});
+    releaseRetired(false);
+}
+
+void AudioSystem::releaseRetired(bool all) {
+    if (tlInRender) return;  // never freed inside a block, not even one the main thread renders
+    const uint64_t epoch = renderEpoch_.load();
+    std::erase_if(retired_, [&](const Retired& r) { return all || epoch >= r.safeAt; });
+}
+
+bool AudioSystem::AddFilterTap(std::shared_ptr<AudioFilterTap> tap) {
+    if (!tap || taps_.size() >= static_cast<size_t>(kMaxTaps)) return false;
+    for (const auto& t : taps_)
+        if (t == tap) return false;
+    taps_.push_back(std::move(tap));
+    publishTaps();
     return true;
 }
 
-void AudioSystem::RemoveFilterTap(AudioFilterTap* tap) {
-    int found = -1;
-    for (int i = 0; i < tapsMain_.count; ++i)
-        if (tapsMain_.taps[static_cast<size_t>(i)] == tap) found = i;
-    if (found < 0) return;
-    for (int i = found; i + 1 < tapsMain_.count; ++i)
-        tapsMain_.taps[static_cast<size_t>(i)] = tapsMain_.taps[static_cast<size_t>(i + 1)];
-    tapsMain_.taps[static_cast<size_t>(--tapsMain_.count)] = nullptr;
-    publishTaps(tapsMain_);
+void AudioSystem::RemoveFilterTap(const AudioFilterTap* tap) {
+    const auto found = std::find_if(taps_.begin(), taps_.end(), [&](const auto& t) { return t.get() == tap; });
+    if (found == taps_.end()) return;
+    std::shared_ptr<const void> removed = *found;
+    taps_.erase(found);
+    publishTaps();
+    RetireAfterRender(std::move(removed));
 }
 
 // ---- voices (main thread) ----
@@ -262,19 +257,24 @@ uint32_t AudioSystem::send(Command command) {
     drainReturns();
     // With the device's own thread rendering, commands wait for the end of the frame (Update)
     // and reach it as one batch: whatever a frame asks of several sources happens at one
-    // block boundary. Otherwise the next render applies them all in order anyway.
-    while (!(concurrent_ ? commands_.stage(command) : commands_.push(command))) {
-        commands_.publish();
-        if (!concurrent_) {
-            // Nothing renders concurrently: apply the backlog here, in order.
-            RenderScope scope;
-            Command pending;
-            while (commands_.pop(pending)) apply(pending);
-            drainReturns();
-        } else {
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-            drainReturns();
+    // block boundary. Otherwise the next render applies them all in order anyway. A full ring
+    // (a device that stalls for many frames) never makes the main thread wait: the command
+    // joins the backlog, and so does every later one until the backlog has gone in.
+    if (concurrent_) {
+        if (!backlog_.empty() || !commands_.stage(command)) {
+            backlog_.push_back(command);
+            ++backlogged_;
         }
+        return command.seq;
+    }
+    flushBacklog();
+    while (!commands_.push(command)) {
+        // Nothing renders concurrently: apply what is queued here, in order.
+        RenderScope scope;
+        commands_.publish();
+        Command pending;
+        while (commands_.pop(pending)) apply(pending);
+        drainReturns();
     }
     return command.seq;
 }
@@ -322,6 +322,14 @@ uint32_t AudioSystem::SetTime(int voice, double seconds) {
     return send({.type = Command::Type::SetTime, .voice = voice, .value = seconds, .stamp = readbackFrames_});
 }
 
+uint32_t AudioSystem::SetTimeInStepWith(int voice, int referenceVoice, double scale) {
+    return send({.type = Command::Type::Follow, .voice = voice, .value = scale, .index = referenceVoice});
+}
+
+void AudioSystem::SettleTempo(const AudioMixer* mixer) {
+    if (mixer) send({.type = Command::Type::SettleTempo, .index = mixer->index()});
+}
+
 uint32_t AudioSystem::PlayOneShot(int voice, const AudioClipPtr& clip, float volumeScale) {
     return send({.type = Command::Type::OneShot, .voice = voice, .clip = keeper_.Lend(clip), .value = volumeScale});
 }
@@ -358,8 +366,18 @@ void AudioSystem::retireClip(Voice& v) {
 }
 
 void AudioSystem::apply(const Command& command) {
+    lastApplied_ = command.seq;
+    if (command.type == Command::Type::SettleTempo) {
+        if (command.index >= 0 && command.index < mixerCount_.load(std::memory_order_acquire))
+            mixers_[static_cast<size_t>(command.index)]->SettleTempo();
+        return;
+    }
     Voice& v = voices_[static_cast<size_t>(command.voice)];
     v.seq = std::max(v.seq, command.seq);
+    // Whatever moves the head later in the batch overrides a Follow asked for before it.
+    if (command.type != Command::Type::Follow && command.type != Command::Type::OneShot &&
+        command.type != Command::Type::SetGroup)
+        v.followSeq = 0;
     auto clipFrames = [&](double seconds) {
         if (!v.clip) return 0.0;
         const double length = v.clip->samples();
@@ -426,36 +444,30 @@ void AudioSystem::apply(const Command& command) {
                 if (o.active && o.owner == command.voice) o.reader.StartFadeOut();
             break;
         case Command::Type::SetTime: {
-            double position = clipFrames(command.value);
+            // The asked time is the time to be heard.
+            double heard = clipFrames(command.value);
             if (v.main.active && v.clip) {
+                const double step = upcomingStep(command.voice, v);
                 // Blocks rendered since the asked time was read: move on by as much as the
                 // voice itself plays in that span (none headless, where nothing renders
-                // between a frame's reads and its commands).
+                // between a frame's reads and its commands). A time read from another source
+                // is handed over with Follow instead, which needs no such guess.
                 const int64_t elapsed = framesRendered_.load(std::memory_order_relaxed) - command.stamp;
-                if (elapsed > 0 && elapsed < config_.sampleRate) {
-                    const AudioMixer* group = v.mixer >= 0 ? mixers_[static_cast<size_t>(v.mixer)] : nullptr;
-                    const double rate = static_cast<double>(controls_[static_cast<size_t>(command.voice)].rate.load(
-                                            std::memory_order_relaxed)) *
-                                        (group ? group->tempoEnd() : 1.0f);
-                    const double length = v.clip->samples();
-                    position += static_cast<double>(elapsed) * rate;
-                    if (controls_[static_cast<size_t>(command.voice)].loop.load(std::memory_order_relaxed))
-                        position = wrappedInto(position, length);
-                    position = std::clamp(position, 0.0, std::nextafter(length, 0.0));
-                }
-            }
-            if (v.main.active) {
-                const ClipReader current = v.main;
-                moveMainToTail(false);
-                v.main = current;
-                v.main.position = position;
-                v.main.active = true;
-                v.main.StartFadeIn();
+                if (elapsed > 0 && elapsed < config_.sampleRate) heard += static_cast<double>(elapsed) * step;
+                jumpTo(v, headFromHeard(command.voice, v, intoClip(command.voice, v, heard), step));
             } else {
-                v.main.position = position;
+                v.main.position = heard;
             }
             break;
         }
+        case Command::Type::Follow:
+            if (!v.clip) break;
+            if (followCount_ == static_cast<int>(follows_.size())) resolveFollows();  // never in practice
+            v.followSeq = command.seq;
+            v.followReference = command.index;
+            v.followScale = command.value;
+            follows_[static_cast<size_t>(followCount_++)] = {command.voice, command.seq};
+            break;
         case Command::Type::OneShot: {
             if (!command.clip) break;
             OneShot* slot = nullptr;
@@ -480,6 +492,8 @@ void AudioSystem::apply(const Command& command) {
         case Command::Type::SetGroup:
             v.mixer = command.index;
             break;
+        case Command::Type::SettleTempo:  // handled above: it names a group, not a voice
+            break;
     }
 }
 
@@ -498,6 +512,8 @@ void AudioSystem::renderVoice(int index, Voice& v, int frames) {
         v.gain = gain1;
         if (rate1 == 0.0f) v.main.motion = 0;  // started while held: stay silent
         v.rateFresh = false;
+    } else if (mixer && mixer->tempoSteppedThisBlock()) {
+        v.rate = rate1;  // the group's tempo steps at once (a sync's jump hides it)
     }
     v.rate0 = v.rate;
     v.rate1 = rate1;
@@ -522,22 +538,83 @@ void AudioSystem::renderVoice(int index, Voice& v, int frames) {
     v.gain = gain1;
 }
 
+const AudioMixer* AudioSystem::groupOf(const Voice& v) const {
+    const int mixerCount = mixerCount_.load(std::memory_order_acquire);
+    return v.mixer >= 0 && v.mixer < mixerCount ? mixers_[static_cast<size_t>(v.mixer)] : nullptr;
+}
+
+double AudioSystem::upcomingStep(int index, const Voice& v) const {
+    if (!v.clip) return 0.0;
+    const AudioMixer* group = groupOf(v);
+    const double rate = static_cast<double>(controls_[static_cast<size_t>(index)].rate.load(std::memory_order_relaxed)) *
+                        (group ? group->tempoEnd() : 1.0f);
+    return rate * v.clip->frequency() / config_.sampleRate;
+}
+
+double AudioSystem::intoClip(int index, const Voice& v, double position) const {
+    const double length = v.clip ? static_cast<double>(v.clip->samples()) : 0.0;
+    if (length <= 0) return 0.0;
+    if (controls_[static_cast<size_t>(index)].loop.load(std::memory_order_relaxed)) return wrappedInto(position, length);
+    return std::clamp(position, 0.0, std::nextafter(length, 0.0));
+}
+
+double AudioSystem::heardLagFrames(const Voice& v) const {
+    const AudioMixer* group = groupOf(v);
+    return group && v.main.active ? group->delayFrames() : 0.0;
+}
+
+double AudioSystem::heardFromHead(int index, const Voice& v, double head, double step) const {
+    const double lag = heardLagFrames(v);
+    return lag == 0.0 ? head : intoClip(index, v, head - lag * step);
+}
+
+double AudioSystem::headFromHeard(int index, const Voice& v, double heard, double step) const {
+    const double lag = heardLagFrames(v);
+    return lag == 0.0 ? heard : intoClip(index, v, heard + lag * step);
+}
+
 double AudioSystem::heardTime(int index, const Voice& v) const {
     if (!v.clip) return 0.0;
-    const int mixerCount = mixerCount_.load(std::memory_order_acquire);
-    const AudioMixer* mixer = v.mixer >= 0 && v.mixer < mixerCount ? mixers_[static_cast<size_t>(v.mixer)] : nullptr;
-    const double delay = mixer && v.main.active ? mixer->delayFrames() : 0.0;
-    if (delay == 0.0) return v.main.position / v.clip->frequency();
-    // The group's key shift delays what is heard: report the position that is heard now,
-    // as if the play head had moved at its present step meanwhile.
     const double step = v.rate * v.clip->frequency() / config_.sampleRate;
-    const double length = v.clip->samples();
-    double position = v.main.position - delay * step;
-    if (controls_[static_cast<size_t>(index)].loop.load(std::memory_order_relaxed))
-        position = wrappedInto(position, length);
-    else
-        position = std::clamp(position, 0.0, length);
-    return position / v.clip->frequency();
+    return heardFromHead(index, v, v.main.position, step) / v.clip->frequency();
+}
+
+void AudioSystem::jumpTo(Voice& v, double position) {
+    if (!v.main.active) {
+        v.main.position = position;
+        return;
+    }
+    // The old head fades out where it is while the new one fades in.
+    const ClipReader current = v.main;
+    dropTail(v);
+    v.tail = v.main;
+    v.tail.StartFadeOut();
+    v.tailOwnsClip = false;
+    v.main = current;
+    v.main.position = position;
+    v.main.active = true;
+    v.main.StartFadeIn();
+}
+
+void AudioSystem::resolveFollows() {
+    // After the whole batch: every start, clip, group and tempo step of the block is in place,
+    // so both heads move at the speeds they keep from here on.
+    for (int i = 0; i < followCount_; ++i) {
+        const auto [index, seq] = follows_[static_cast<size_t>(i)];
+        Voice& v = voices_[static_cast<size_t>(index)];
+        if (v.followSeq != seq || !v.clip) continue;
+        v.followSeq = 0;
+        const int refIndex = v.followReference;
+        double referenceSeconds = 0;
+        if (refIndex >= 0 && refIndex < kMaxVoices) {
+            const Voice& r = voices_[static_cast<size_t>(refIndex)];
+            if (r.allocated && r.clip)
+                referenceSeconds = heardFromHead(refIndex, r, r.main.position, upcomingStep(refIndex, r)) / r.clip->frequency();
+        }
+        const double heard = intoClip(index, v, v.followScale * referenceSeconds * v.clip->frequency());
+        jumpTo(v, headFromHeard(index, v, heard, upcomingStep(index, v)));
+    }
+    followCount_ = 0;
 }
 
 void AudioSystem::renderOneShots(int frames) {
@@ -564,7 +641,15 @@ void AudioSystem::Render(float* out, int frames) {
     const int block = config_.blockSize;
     while (frames > 0) {
         const int n = std::min(frames, block);
-        renderBlock(out, n);
+        try {
+            renderBlock(out, n);
+        } catch (...) {
+            // Nothing the DSP or a tap throws may reach the device's thread: the block is
+            // silent, the epoch stays even, and the main thread reports it.
+            std::memset(out, 0, sizeof(float) * 2 * static_cast<size_t>(n));
+            if (renderEpoch_.load(std::memory_order_relaxed) & 1) renderEpoch_.fetch_add(1);
+            renderFailures_.fetch_add(1, std::memory_order_relaxed);
+        }
         out += static_cast<long>(n) * 2;
         frames -= n;
     }
@@ -572,7 +657,7 @@ void AudioSystem::Render(float* out, int frames) {
 
 void AudioSystem::renderBlock(float* out, int frames) {
     renderEpoch_.fetch_add(1);
-    const TapList& taps = tapBuffers_[activeTaps_.load()];
+    const TapList& taps = *activeTaps_.load();
 
     for (int i = 0; i < pendingReturnCount_;) {
         if (!returns_.push(pendingReturns_[static_cast<size_t>(i)])) break;
@@ -580,6 +665,8 @@ void AudioSystem::renderBlock(float* out, int frames) {
     }
     Command command;
     while (commands_.pop(command)) apply(command);
+    appliedSeq_.store(lastApplied_, std::memory_order_release);
+    resolveFollows();
 
     const size_t samples = static_cast<size_t>(frames) * 2;
     float* master = master_.data();
@@ -629,7 +716,7 @@ void AudioSystem::renderBlock(float* out, int frames) {
     const int64_t rendered = framesRendered_.load(std::memory_order_relaxed) + frames;
     // Odd while the times are stored. Each store releases, so a reader that sees any of them
     // also sees the odd count and throws its copy away (no fences: the thread sanitizer has none).
-    publishSeq_.fetch_add(1, std::memory_order_relaxed);
+    publishLock_.BeginWrite();
     publishedFrames_.store(rendered, std::memory_order_release);
     for (int i = 0; i < kMaxVoices; ++i) {
         const Voice& v = voices_[static_cast<size_t>(i)];
@@ -639,7 +726,7 @@ void AudioSystem::renderBlock(float* out, int frames) {
         c.playing.store(v.main.active || v.oneShots > 0, std::memory_order_release);
         c.acknowledged.store(v.seq, std::memory_order_release);
     }
-    publishSeq_.fetch_add(1, std::memory_order_release);
+    publishLock_.EndWrite();
     framesRendered_.fetch_add(frames, std::memory_order_relaxed);
     renderEpoch_.fetch_add(1);
 }

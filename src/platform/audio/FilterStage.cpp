@@ -38,13 +38,20 @@ bool FilterStage::fullyInPath(float targetHz) const {
     return wet_ == 1.0f && !(targetHz == neutral_ && current_ == neutral_);
 }
 
-// One sub-block's step of the cut-off towards its target, and the coefficients for it.
-void FilterStage::glideCutoff(float targetHz, float logTarget, float glide) {
+// One sub-block's step of the cut-off towards its target: the coefficients ramp from where
+// they are to the design for the new cut-off over the sub-block's `frames` (EndGlide then
+// lands them on it).
+void FilterStage::glideCutoff(float targetHz, float logTarget, float glide, int frames) {
     if (current_ == targetHz) return;
     const float logCurrent = std::log(current_);
     current_ = std::exp(logCurrent + (logTarget - logCurrent) * glide);
     if (std::fabs(current_ - targetHz) <= targetHz * 1e-3f) current_ = targetHz;
-    filter_.design(kind_, current_, sampleRate_);
+    next_.design(kind_, current_, sampleRate_);
+    filter_.RampTo(next_, frames);
+}
+
+void FilterStage::endGlide() {
+    if (filter_.ramping()) filter_.EndRamp(next_);
 }
 
 void FilterStage::Process(float* io, int frames, float targetHz) {
@@ -56,12 +63,16 @@ void FilterStage::Process(float* io, int frames, float targetHz) {
     const float wetGoal = neutral ? 0.0f : 1.0f;
     const float wetStep = 1.0f / kCrossfadeFrames;
     for (int start = 0; start < frames; start += kSubBlock) {
-        glideCutoff(targetHz, logTarget, glide);
         const int end = std::min(frames, start + kSubBlock);
+        glideCutoff(targetHz, logTarget, glide, end - start);
         if (wet_ == 1.0f && wetGoal == 1.0f) {  // fully in the path: no crossfade to follow
             LaneBiquad filter(filter_);
-            for (int f = start; f < end; ++f) storeFrame(io + 2 * f, filter.process(loadFrame(io + 2 * f)));
+            if (filter_.ramping())
+                for (int f = start; f < end; ++f) storeFrame(io + 2 * f, filter.processRamped(loadFrame(io + 2 * f)));
+            else
+                for (int f = start; f < end; ++f) storeFrame(io + 2 * f, filter.process(loadFrame(io + 2 * f)));
             filter.storeState(filter_);
+            endGlide();
             continue;
         }
         // The filter's state in a local for the run: the compiler keeps it in registers (a
@@ -69,6 +80,7 @@ void FilterStage::Process(float* io, int frames, float targetHz) {
         Biquad filter = filter_;
         for (int f = start; f < end; ++f) {
             float* frame = io + 2 * f;
+            filter.Step();
             const float l = filter.process(frame[0], 0);
             const float r = filter.process(frame[1], 1);
             if (wet_ != wetGoal) wet_ = wetGoal > wet_ ? std::min(wetGoal, wet_ + wetStep) : std::max(wetGoal, wet_ - wetStep);
@@ -81,6 +93,7 @@ void FilterStage::Process(float* io, int frames, float targetHz) {
             }
         }
         filter_ = filter;
+        endGlide();
     }
     filter_.settle();
 }
@@ -100,14 +113,20 @@ void FilterStage::ProcessPair(FilterStage& first, float firstHz, FilterStage& se
     const float firstLogTarget = std::log(firstHz);
     const float secondLogTarget = std::log(secondHz);
     for (int start = 0; start < frames; start += kSubBlock) {
-        first.glideCutoff(firstHz, firstLogTarget, firstGlide);
-        second.glideCutoff(secondHz, secondLogTarget, secondGlide);
         const int end = std::min(frames, start + kSubBlock);
+        first.glideCutoff(firstHz, firstLogTarget, firstGlide, end - start);
+        second.glideCutoff(secondHz, secondLogTarget, secondGlide, end - start);
         LaneBiquad a(first.filter_);
         LaneBiquad b(second.filter_);
-        for (int f = start; f < end; ++f) storeFrame(io + 2 * f, b.process(a.process(loadFrame(io + 2 * f))));
+        if (first.filter_.ramping() || second.filter_.ramping())
+            for (int f = start; f < end; ++f)
+                storeFrame(io + 2 * f, b.processRamped(a.processRamped(loadFrame(io + 2 * f))));
+        else
+            for (int f = start; f < end; ++f) storeFrame(io + 2 * f, b.process(a.process(loadFrame(io + 2 * f))));
         a.storeState(first.filter_);
         b.storeState(second.filter_);
+        first.endGlide();
+        second.endGlide();
     }
     first.filter_.settle();
     second.filter_.settle();

@@ -4,12 +4,11 @@
 
 #include <cmath>
 
-#include "platform/audio/AudioSystem.h"
 
 namespace engine {
 
-HeadlessAudioDevice::HeadlessAudioDevice(AudioSystem& system, int sampleRate, int blockSize)
-    : system_(system), sampleRate_(sampleRate), blockSize_(blockSize), block_(static_cast<size_t>(blockSize) * 2) {}
+HeadlessAudioDevice::HeadlessAudioDevice(AudioRenderSource& source, int sampleRate, int blockSize)
+    : source_(source), sampleRate_(sampleRate), blockSize_(blockSize), block_(static_cast<size_t>(blockSize) * 2) {}
 
 HeadlessAudioDevice::~HeadlessAudioDevice() {
     if (wav_) sf_close(wav_);
@@ -38,7 +37,7 @@ void HeadlessAudioDevice::Advance(double seconds) {
     if (pendingFrames_ < 0) pendingFrames_ = 0;
     while (frames > 0) {
         const int n = static_cast<int>(frames < blockSize_ ? frames : blockSize_);
-        system_.Render(block_.data(), n);
+        source_.Render(block_.data(), n);
         if (wav_) sf_writef_float(wav_, block_.data(), n);
         frames -= n;
     }

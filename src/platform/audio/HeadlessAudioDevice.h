@@ -13,11 +13,9 @@ struct sf_private_tag;  // libsndfile's SNDFILE
 
 namespace engine {
 
-class AudioSystem;
-
 class HeadlessAudioDevice : public AudioDevice {
 public:
-    HeadlessAudioDevice(AudioSystem& system, int sampleRate, int blockSize);
+    HeadlessAudioDevice(AudioRenderSource& source, int sampleRate, int blockSize);
     ~HeadlessAudioDevice() override;
     // False (with a message) when the file cannot be created; the device renders on without it.
     bool OpenWav(const std::string& path, std::string* error);
@@ -26,7 +24,7 @@ public:
     void Advance(double seconds) override;
 
 private:
-    AudioSystem& system_;
+    AudioRenderSource& source_;
     int sampleRate_;
     int blockSize_;
     double pendingFrames_ = 0;

@@ -18,6 +18,7 @@ constexpr int kReplaySlack = 16;  // the stretcher's skips carry fractions of a 
 constexpr int kAlignWindow = 256;
 constexpr int kAlignSearch = 240;  // 5 ms either way
 constexpr float kReserveMargin = 48.0f;
+constexpr float kReserveLean = 0.0005f;
 // Frames the anti-alias filters run before the first frame a restart keeps, so that their
 // start from rest has died away (their poles lie inside 0.8 at every factor: -100 dB).
 constexpr int kFilterSettle = 64;
@@ -195,8 +196,8 @@ void PitchShifter::filterFifo(int from) {
         antiAlias_[1].b0 = antiAlias_[0].b0;
         antiAlias_[1].b1 = antiAlias_[0].b1;
         antiAlias_[1].b2 = antiAlias_[0].b2;
-        antiAlias_[1].a1 = antiAlias_[0].a1;
-        antiAlias_[1].a2 = antiAlias_[0].a2;
+        antiAlias_[1].c1 = antiAlias_[0].c1;
+        antiAlias_[1].c2 = antiAlias_[0].c2;
         filterFactor_ = current_;
     }
     LaneBiquad first(antiAlias_[0]), second(antiAlias_[1]);
@@ -371,13 +372,12 @@ void PitchShifter::Process(float* io, int frames, float target) {
     feed(io, frames);
     rememberDry(io, frames);
 
-    // Keep the reserve's low point just above empty. SoundTouch hands out whole sequences, so
-    // the level swings by up to one sequence; inside that band nothing is corrected (no pitch
-    // error at all), outside it the read speed leans by at most 0.3 % (5 cents) until it is
-    // back.
-    float correction = 1.0f;
-    if (lowLevel_ < kReserveMargin) correction = 0.997f;
-    else if (lowLevel_ > kReserveMargin + sequenceFrames_) correction = 1.003f;
+    // Keep the reserve from running dry. SoundTouch hands out whole sequences, so the level
+    // swings by a sequence and beats slowly against the block size, while the backlog as a
+    // whole stays put: the long-run rates match exactly, and a reserve above the margin is only
+    // latency (reported as such). So nothing is corrected while the low point stays above the
+    // margin; below it the read leans by 0.05 % (under a cent, never heard) until it is back.
+    const float correction = lowLevel_ < kReserveMargin ? 1.0f - kReserveLean : 1.0f;
     const float stepStart = start * correction;
     const float stepDelta = (current_ - start) * correction / frames;
     // Fully in the path, the wet signal is the output: read it straight into the block.

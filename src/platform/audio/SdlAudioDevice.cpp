@@ -2,17 +2,18 @@
 
 #include <SDL.h>
 
-#include "platform/audio/AudioSystem.h"
+#include <cstring>
+
 
 namespace engine {
 
-std::unique_ptr<SdlAudioDevice> SdlAudioDevice::Open(AudioSystem& system, int sampleRate, int blockSize,
+std::unique_ptr<SdlAudioDevice> SdlAudioDevice::Open(AudioRenderSource& source, int sampleRate, int blockSize,
                                                      std::string* error) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         if (error) *error = std::string("no audio output: ") + SDL_GetError();
         return nullptr;
     }
-    std::unique_ptr<SdlAudioDevice> device(new SdlAudioDevice(system));
+    std::unique_ptr<SdlAudioDevice> device(new SdlAudioDevice(source));
     SDL_AudioSpec want{};
     want.freq = sampleRate;
     want.format = AUDIO_F32SYS;
@@ -40,9 +41,14 @@ SdlAudioDevice::~SdlAudioDevice() {
     }
 }
 
+// SDL's thread is C: nothing may unwind into it. A failing source gives silence.
 void SdlAudioDevice::callback(void* user, uint8_t* stream, int length) {
-    auto* self = static_cast<SdlAudioDevice*>(user);
-    self->system_.Render(reinterpret_cast<float*>(stream), length / static_cast<int>(2 * sizeof(float)));
+    try {
+        auto* self = static_cast<SdlAudioDevice*>(user);
+        self->source_.Render(reinterpret_cast<float*>(stream), length / static_cast<int>(2 * sizeof(float)));
+    } catch (...) {
+        std::memset(stream, 0, static_cast<size_t>(length));
+    }
 }
 
 }  // namespace engine

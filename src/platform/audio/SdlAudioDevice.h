@@ -1,6 +1,6 @@
 #pragma once
 // The SDL2 output: 48 kHz float stereo (SDL converts if the hardware wants otherwise) in small
-// blocks; SDL's audio thread calls AudioSystem::Render.
+// blocks; SDL's audio thread pulls the mix from the render source.
 
 #include <cstdint>
 #include <memory>
@@ -10,22 +10,20 @@
 
 namespace engine {
 
-class AudioSystem;
-
 class SdlAudioDevice : public AudioDevice {
 public:
     // nullptr and a message when there is no usable device.
-    static std::unique_ptr<SdlAudioDevice> Open(AudioSystem& system, int sampleRate, int blockSize,
+    static std::unique_ptr<SdlAudioDevice> Open(AudioRenderSource& source, int sampleRate, int blockSize,
                                                 std::string* error);
     ~SdlAudioDevice() override;
     bool concurrent() const override { return true; }
     const std::string& driver() const { return driver_; }
 
 private:
-    SdlAudioDevice(AudioSystem& system) : system_(system) {}
+    SdlAudioDevice(AudioRenderSource& source) : source_(source) {}
     static void callback(void* user, uint8_t* stream, int length);
 
-    AudioSystem& system_;
+    AudioRenderSource& source_;
     uint32_t device_ = 0;
     std::string driver_;
 };

@@ -7,7 +7,6 @@
 #include <chrono>
 #include <cstring>
 
-#include "platform/audio/AudioSystem.h"
 
 namespace engine {
 namespace {
@@ -35,8 +34,7 @@ constexpr uint32_t kMask = WebAudioDevice::kRingFrames - 1;
 
 }  // namespace
 
-std::unique_ptr<WebAudioDevice> WebAudioDevice::Open(AudioSystem& system, int sampleRate, int /*blockSize*/,
-                                                     std::string* error) {
+std::unique_ptr<WebAudioDevice> WebAudioDevice::Open(AudioRenderSource& source, int sampleRate, std::string* error) {
     const int ok = EM_ASM_INT(
         {
             if (!Module.qdjAudio) return 0;
@@ -49,11 +47,11 @@ std::unique_ptr<WebAudioDevice> WebAudioDevice::Open(AudioSystem& system, int sa
         return nullptr;
     }
     // Rendered in the worklet's quantum, whatever the desktop's block.
-    return std::unique_ptr<WebAudioDevice>(new WebAudioDevice(system, sampleRate, kQuantum));
+    return std::unique_ptr<WebAudioDevice>(new WebAudioDevice(source, sampleRate, kQuantum));
 }
 
-WebAudioDevice::WebAudioDevice(AudioSystem& system, int sampleRate, int blockSize)
-    : system_(system), sampleRate_(sampleRate), blockSize_(blockSize), block_(static_cast<size_t>(blockSize) * 2) {
+WebAudioDevice::WebAudioDevice(AudioRenderSource& source, int sampleRate, int blockSize)
+    : source_(source), sampleRate_(sampleRate), blockSize_(blockSize), block_(static_cast<size_t>(blockSize) * 2) {
     thread_ = std::thread([this] { renderLoop(); });
 }
 
@@ -71,7 +69,7 @@ void WebAudioDevice::renderLoop() {
     while (!stop_.load(std::memory_order_relaxed)) {
         if (!g_ring.running.load(std::memory_order_acquire)) {
             // No one listens yet: keep real time into nothing.
-            system_.Render(block_.data(), blockSize_);
+            source_.Render(block_.data(), blockSize_);
             due += blockTime;
             const auto now = Clock::now();
             if (due < now - 4 * blockTime) due = now;  // after a stall, do not race to catch up
@@ -87,7 +85,7 @@ void WebAudioDevice::renderLoop() {
             emscripten_futex_wait(&g_ring.read, read, 20.0);
             continue;
         }
-        system_.Render(block_.data(), blockSize_);
+        source_.Render(block_.data(), blockSize_);
         const uint32_t start = write & kMask;
         const uint32_t first = std::min<uint32_t>(static_cast<uint32_t>(blockSize_), kRingFrames - start);
         std::memcpy(&g_ring.samples[start * 2], block_.data(), first * 2 * sizeof(float));

@@ -22,16 +22,13 @@
 
 namespace engine {
 
-class AudioSystem;
-
 class WebAudioDevice : public AudioDevice {
 public:
     static constexpr int kTargetFrames = 1408;
     static constexpr int kQuantum = 128;  // the frames an AudioWorklet plays per call
     static constexpr int kRingFrames = 2048;  // a power of two above the target
 
-    static std::unique_ptr<WebAudioDevice> Open(AudioSystem& system, int sampleRate, int blockSize,
-                                                std::string* error);
+    static std::unique_ptr<WebAudioDevice> Open(AudioRenderSource& source, int sampleRate, std::string* error);
     ~WebAudioDevice() override;
     bool concurrent() const override { return true; }
 
@@ -39,10 +36,10 @@ public:
     AudioOutputStats Stats() override;
 
 private:
-    WebAudioDevice(AudioSystem& system, int sampleRate, int blockSize);
+    WebAudioDevice(AudioRenderSource& source, int sampleRate, int blockSize);
     void renderLoop();
 
-    AudioSystem& system_;
+    AudioRenderSource& source_;
     int sampleRate_;
     int blockSize_;
     std::vector<float> block_;  // one block, rendered before it is copied into the ring

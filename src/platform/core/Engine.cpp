@@ -164,6 +164,7 @@ void Engine::RunFrame(double unscaledDelta) {
     scenes_->ProcessPendingLoads();
     buriedObjects_.clear();
     buriedComponents_.clear();
+    scenes_->FreeUnloadedScenes();
     runHooks(FramePhase::FrameEnd);
 }
 
@@ -172,6 +173,8 @@ void Engine::RunFrames(int frames) {
 }
 
 void Engine::BroadcastApplicationPause(bool paused) {
+    // A hook may ask for a scene load; it waits for the frame's end, not under this walk.
+    SceneManager::LoadHold hold(*scenes_);
     std::vector<Component*> live;
     collectLive(live);
     for (Component* c : live)
@@ -179,6 +182,7 @@ void Engine::BroadcastApplicationPause(bool paused) {
 }
 
 void Engine::BroadcastApplicationFocus(bool focused) {
+    SceneManager::LoadHold hold(*scenes_);
     std::vector<Component*> live;
     collectLive(live);
     for (Component* c : live)

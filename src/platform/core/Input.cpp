@@ -28,6 +28,9 @@ void Input::BeginFrame() {
     }
     backKey_ = pendingBackKey_;
     pendingBackKey_ = false;
+    keys_ = std::move(pendingKeys_);
+    pendingKeys_.clear();
+    keyOwner_ = overlays_.empty() ? 0 : overlays_.back();
 
     // A finger gets one phase per frame: an event that would give it a second one (a release
     // in the frame it went down, a new press in the frame it was released) waits a frame.
@@ -91,5 +94,19 @@ void Input::BeginFrame() {
 
 const std::vector<Touch>& Input::Touches() { return Engine::Current().input().touches(); }
 bool Input::BackKeyReleased() { return Engine::Current().input().backKeyReleased(); }
+bool Input::KeyPressed(std::string_view key) { return Engine::Current().input().keyPressed(key); }
+
+bool Input::keyPressed(std::string_view key) const {
+    if (keyOwner_ != 0) return false;
+    return std::find(keys_.begin(), keys_.end(), key) != keys_.end();
+}
+
+int Input::OpenOverlay() {
+    const int overlay = nextOverlay_++;
+    overlays_.push_back(overlay);
+    return overlay;
+}
+
+void Input::CloseOverlay(int overlay) { std::erase(overlays_, overlay); }
 
 }  // namespace engine

@@ -3,6 +3,8 @@
 // feed raw pointer events; once per frame the engine turns them into touches with phases.
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace engine {
@@ -34,6 +36,8 @@ public:
     // Backend side: queue events; they take effect at the next BeginFrame.
     void Feed(const PointerEvent& event);
     void FeedBackKeyReleased() { pendingBackKey_ = true; }
+    // A key other than the back key went down, by its name (see KeyNames.h).
+    void FeedKeyPressed(std::string key) { pendingKeys_.push_back(std::move(key)); }
 
     // Engine side: called once at the start of every frame.
     void BeginFrame();
@@ -41,12 +45,25 @@ public:
     // Component side (valid for the whole frame).
     const std::vector<Touch>& touches() const { return touches_; }
     int touchCount() const { return static_cast<int>(touches_.size()); }
-    bool backKeyReleased() const { return backKey_; }
+    // The back key and other keys, as the game sees them: nothing while an outside overlay
+    // holds the keys (see below).
+    bool backKeyReleased() const { return backKey_ && keyOwner_ == 0; }
+    bool keyPressed(std::string_view key) const;
     bool fingerDown(int fingerId) const;
+
+    // Windows that stand for the phone's own (a system dialog, a full-screen ad) take the keys
+    // while they are up, as on a phone: the newest one gets every back-key release and key
+    // press, and the game sees none. Who gets the keys is settled at the start of each frame,
+    // so an overlay that closes on a release does not pass the same release on to the game.
+    int OpenOverlay();
+    void CloseOverlay(int overlay);
+    bool backKeyReleasedFor(int overlay) const { return backKey_ && overlay != 0 && keyOwner_ == overlay; }
+    bool overlayOpen() const { return !overlays_.empty(); }
 
     // Static access for components, to the current engine's input.
     static const std::vector<Touch>& Touches();
     static bool BackKeyReleased();
+    static bool KeyPressed(std::string_view key);
 
 private:
     struct Finger {
@@ -65,6 +82,10 @@ private:
     std::vector<PointerEvent> pending_;
     bool pendingBackKey_ = false;
     bool backKey_ = false;
+    std::vector<std::string> pendingKeys_, keys_;
+    std::vector<int> overlays_;  // open overlays, oldest first
+    int nextOverlay_ = 1;
+    int keyOwner_ = 0;  // the overlay that holds this frame's keys; 0: the game
 };
 
 }  // namespace engine

@@ -37,10 +37,13 @@ void SceneManager::LoadScene(int buildIndex) {
         Log::Error("LoadScene: no scene with build index " + std::to_string(buildIndex));
         return;
     }
-    if (inFrame_ || loading_)
+    if (inFrame_ || loading_ || holds_ > 0) {
         pendingLoad_ = buildIndex;
-    else
-        loadNow(buildIndex);
+        return;
+    }
+    loadNow(buildIndex);
+    // Nothing outside holds the old scene's objects: a load made at once frees them now.
+    FreeUnloadedScenes();
 }
 
 std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(int buildIndex) {
@@ -125,11 +128,22 @@ void SceneManager::unloadScene(std::unique_ptr<Scene> scene) {
         if (GameObject* object = root.getOrNull()) object->destroyHooks();
     scene->loaded_ = false;
     sceneUnloaded.Invoke(*scene);
-    scene.reset();
+    unloaded_.push_back(std::move(scene));
+}
+
+void SceneManager::FreeUnloadedScenes() {
+    // Swapped out first: a destructor must not find the list half cleared.
+    std::vector<std::unique_ptr<Scene>> gone;
+    gone.swap(unloaded_);
+    gone.clear();
 }
 
 void SceneManager::loadNow(int buildIndex) {
     loading_ = true;
+    struct EndLoading {
+        bool& loading;
+        ~EndLoading() { loading = false; }  // also when a scene's build throws
+    } endLoading{loading_};
     const SceneDefinition& def = buildList_.at(static_cast<size_t>(buildIndex));
     auto old = std::move(scenes_);
     scenes_.clear();
@@ -149,7 +163,8 @@ void SceneManager::loadNow(int buildIndex) {
     // before the first hook runs. Roots created by a hook wake as they are created.
     for (auto& root : HandlesOf(scene->roots_))
         if (GameObject* object = root.getOrNull()) object->wakeComponentsRecursive();
-    loading_ = false;
+    // A handler that asks for another load gets it at the frame's end: the other handlers
+    // still get this scene, whole.
     sceneLoaded.Invoke(*scene);
 }
 
@@ -164,6 +179,7 @@ void SceneManager::UnloadAll() {
     for (auto& root : HandlesOf(keep->roots_))
         if (GameObject* object = root.getOrNull()) object->destroyHooks();
     keep.reset();
+    FreeUnloadedScenes();
     keep_ = std::make_unique<Scene>("DontDestroyOnLoad", -1);
     keep_->loaded_ = true;
     loadedStale_ = true;

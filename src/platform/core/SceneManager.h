@@ -2,7 +2,11 @@
 // The build list and the loaded scenes.
 //
 // LoadScene replaces the loaded scenes (objects kept with DontDestroyOnLoad stay) at the end of
-// the current frame. LoadSceneAsync first runs the scene's asset preloading on a worker thread;
+// the current frame. Asked for outside a frame it happens at once, unless something is walking
+// the objects or the scenes (a pause or focus broadcast, the loaded and unloaded events): then it
+// waits for the end of the next frame, as one asked for in a frame does. An unloaded scene's
+// objects are freed at the frame's end (or, for a load made at once, when it returns), never
+// under a walk that may still hold them. LoadSceneAsync first runs the scene's asset preloading on a worker thread;
 // its progress climbs to exactly 0.9 and stays there until allowSceneActivation is set; then
 // the scene is built on the main thread at the end of a frame and the operation is done.
 
@@ -54,7 +58,7 @@ public:
     void SetBuildList(std::vector<SceneDefinition> scenes);
     int sceneCountInBuildSettings() const { return static_cast<int>(buildList_.size()); }
 
-    // Outside a frame the load happens at once; inside a frame at its end.
+    // Outside a frame and any walk the load happens at once; otherwise at the frame's end.
     void LoadScene(int buildIndex);
     std::shared_ptr<AsyncOperation> LoadSceneAsync(int buildIndex);
 
@@ -73,7 +77,18 @@ public:
 
     // Engine side.
     void setInFrame(bool inFrame) { inFrame_ = inFrame; }
+    // While held (nested), loads wait: a walk over the objects outside a frame is running.
+    struct LoadHold {
+        explicit LoadHold(SceneManager& scenes) : scenes_(scenes) { ++scenes_.holds_; }
+        ~LoadHold() { --scenes_.holds_; }
+        LoadHold(const LoadHold&) = delete;
+        LoadHold& operator=(const LoadHold&) = delete;
+
+    private:
+        SceneManager& scenes_;
+    };
     void ProcessPendingLoads();  // end of frame
+    void FreeUnloadedScenes();   // end of frame, once nothing holds their objects
     void UnloadAll();            // shutdown
 
     // Depth-first over the loaded scenes; the first instance on an active object.
@@ -96,6 +111,8 @@ private:
     Scene* active_ = nullptr;
     bool inFrame_ = false;
     bool loading_ = false;
+    int holds_ = 0;
+    std::vector<std::unique_ptr<Scene>> unloaded_;  // freed by FreeUnloadedScenes
     int pendingLoad_ = -1;
     std::vector<std::shared_ptr<AsyncOperation>> asyncOps_;
     mutable std::vector<Scene*> loaded_;  // loadedScenes(), rebuilt only when stale

@@ -29,7 +29,7 @@ bool RuntimePermission::HasUserAuthorizedPermission(const std::string& permissio
 }
 
 bool RuntimePermission::RequestUserPermission(const std::string& permission, std::function<void()> onGranted,
-                                              std::function<void()> onDenied, const std::string& rationale) {
+                                              std::function<void()> onDenied, const PermissionWording& wording) {
     if (g_pending) return false;
     g_pending = true;
     g_pendingPermission = permission;
@@ -38,7 +38,7 @@ bool RuntimePermission::RequestUserPermission(const std::string& permission, std
     switch (ServiceSettings::Current().permissionAnswer) {
     case PermissionAnswer::Grant: Answer(true); break;
     case PermissionAnswer::Deny: Answer(false); break;
-    case PermissionAnswer::Ask: PermissionDialog::Open(permission, rationale); break;
+    case PermissionAnswer::Ask: PermissionDialog::Open(permission, wording); break;
     }
     return true;
 }

@@ -11,16 +11,24 @@
 
 namespace engine {
 
+// What the in-app question says, in the person's language (the caller's own words). Empty
+// parts fall back to plain English ones.
+struct PermissionWording {
+    std::string question;
+    std::string allow;
+    std::string deny;
+};
+
 class RuntimePermission {
 public:
     static constexpr const char* WRITE_EXTERNAL_STORAGE = "android.permission.WRITE_EXTERNAL_STORAGE";
 
     static bool HasUserAuthorizedPermission(const std::string& permission);
     // False when a question is already open (nothing else happens then). Otherwise one of the
-    // two callbacks runs later on the main thread (either may be empty). `rationale`, when
-    // given, is what the dialog says (the caller's own words, in the person's language).
+    // two callbacks runs later on the main thread (either may be empty). `wording` is what the
+    // dialog says.
     static bool RequestUserPermission(const std::string& permission, std::function<void()> onGranted,
-                                      std::function<void()> onDenied, const std::string& rationale = "");
+                                      std::function<void()> onDenied, const PermissionWording& wording = {});
     // The dialog's answer (PermissionDialog calls it).
     static void Answer(bool granted);
     // Forgets remembered grants and an open question (tests, a new engine).

@@ -5,6 +5,8 @@
 #include <exception>
 #include <string>
 
+#include "platform/core/Component.h"
+#include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 
 namespace engine {
@@ -15,12 +17,33 @@ namespace {
 // frames; that hair must not cost a frame.
 constexpr double kTimeEpsilon = 1e-6;
 
-void runCompletion(const std::function<void()>& fn) {
-    if (!fn) return;
+// The object a tween moves, as the log names it. Called only while the target lives.
+std::string describe(const Object* target) {
+    if (const auto* component = dynamic_cast<const Component*>(target))
+        return std::string(component->typeName()) + " on '" + component->gameObject().path() + "'";
+    if (const auto* object = dynamic_cast<const GameObject*>(target)) return "'" + object->path() + "'";
+    return "an object";
+}
+
+// Logs the exception in flight, as a component hook's is logged.
+void reportException(const TweenState& s, const char* what) {
+    std::string reason = "an unknown exception";
     try {
-        fn();
+        throw;
     } catch (const std::exception& e) {
-        Log::Error(std::string("Tween completion failed: ") + e.what());
+        reason = e.what();
+    } catch (...) {
+    }
+    const std::string target = s.targetLife->alive ? describe(s.target) : std::string("a destroyed object");
+    Log::Error(std::string("Exception in ") + what + " of a tween of " + target + ": " + reason);
+}
+
+void runCompletion(const TweenState& s) {
+    if (!s.onComplete) return;
+    try {
+        s.onComplete();
+    } catch (...) {
+        reportException(s, "the completion");
     }
 }
 
@@ -56,7 +79,7 @@ void TweenManager::finish(TweenState& s) {
     const bool endsBackwards = s.loopType == LoopType::Yoyo && s.loops % 2 == 0;
     s.apply(endsBackwards ? 0.0f : 1.0f);
     s.completed = true;
-    runCompletion(s.onComplete);
+    runCompletion(s);
 }
 
 void TweenManager::Update(double deltaTime, double unscaledDeltaTime) {
@@ -72,10 +95,16 @@ void TweenManager::Update(double deltaTime, double unscaledDeltaTime) {
         s->elapsed += s->unscaled ? unscaledDeltaTime : deltaTime;
         const bool finite = s->loops >= 0;
         const double total = s->duration * std::max(1, s->loops);
-        if (finite && s->elapsed >= total - kTimeEpsilon)
-            finish(*s);
-        else
-            s->apply(progressAt(*s, s->elapsed));
+        // One tween that throws stops there, logged; the others run on, as components' hooks do.
+        try {
+            if (finite && s->elapsed >= total - kTimeEpsilon)
+                finish(*s);
+            else
+                s->apply(progressAt(*s, s->elapsed));
+        } catch (...) {
+            reportException(*s, "the step");
+            s->killed = true;
+        }
     }
     std::erase_if(tweens_, [](const std::shared_ptr<TweenState>& s) { return s->killed || s->completed; });
 }

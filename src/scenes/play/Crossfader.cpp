@@ -2,7 +2,7 @@
 
 #include "platform/ui/Image.h"
 #include "platform/ui/Slider.h"
-#include "scenes/LayoutKit.h"
+#include "platform/ui/LayoutKit.h"
 
 namespace playscreen {
 

@@ -7,7 +7,7 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
-#include "scenes/LayoutKit.h"
+#include "platform/ui/LayoutKit.h"
 
 namespace playscreen {
 
@@ -78,6 +78,14 @@ void DecorateDeck(GameObject& deck, DiscPanel& panel, float side) {
         readout.kind = look.kind;
         readout.slider = slider;
         readout.label = &label;
+        if (look.kind == SliderReadout::Kind::Tempo) {
+            // The beats per minute the deck plays at, just above the tempo's readout.
+            engine::Text& bpm = layout::Label(*mixer, "TempoBpm", "", {x + 24, 318}, {124, 26}, 18);
+            bpm.wrap = false;
+            bpm.bestFit = true;
+            bpm.minFontSize = 12;
+            status.bpmLabel = &bpm;
+        }
     }
 }
 

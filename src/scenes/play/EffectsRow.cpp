@@ -17,7 +17,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "scenes/AudioLayout.h"
-#include "scenes/LayoutKit.h"
+#include "platform/ui/LayoutKit.h"
 
 namespace playscreen {
 namespace {

@@ -1,8 +1,8 @@
 #include "scenes/play/MenuButton.h"
 
 #include "platform/ui/Button.h"
-#include "scenes/LayoutKit.h"
-#include "ui/PlayScreenManager.h"
+#include "platform/ui/LayoutKit.h"
+#include "flow/PlayScreenManager.h"
 
 void BuildMenuButton(engine::GameObject& canvas) {
     engine::Button& button = layout::Button(canvas, "MenuButton", "btn_menu", {-898, 490}, {100, 100});

@@ -5,8 +5,9 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "recording/ConvertProgressView.h"
+#include "recording/RecordingTimeView.h"
 #include "recording/RecordingUnit.h"
-#include "scenes/LayoutKit.h"
+#include "platform/ui/LayoutKit.h"
 #include "ui/PopupBackground.h"
 #include "ui/PopupTombstone.h"
 #include "visualizer/TrueVisualizer.h"
@@ -56,6 +57,23 @@ PopupAnimation& buildConvertPopup(engine::Scene& scene) {
     return tombstone;
 }
 
+// Left of the record button, while a recording runs: its time against the limit over a bar.
+void buildRecordingTime(engine::GameObject& canvas, RecordingUnit& recorder) {
+    engine::GameObject& root = layout::Element(canvas, "RecordingTime", {590, 490}, {220, 80});
+    auto& view = root.AddComponent<RecordingTimeView>();
+    view.recorder = &recorder;
+    engine::GameObject& panel = layout::Element(root, "Panel", {0, 0}, {220, 80});
+    view.panel = &panel;
+    view.label = &layout::Label(panel, "Time", "", {0, 12}, {220, 44}, 32, {1.0f, 0.42f, 0.45f, 1.0f});
+    layout::Image(panel, "Track", "slider_track_h", {0, -26}, {200, 12}, false);
+    engine::Image& bar = layout::Image(panel, "Fill", "slider_fill_h", {0, -26}, {200, 12}, false);
+    bar.fillMethod = engine::FillMethod::Horizontal;
+    bar.fillOrigin = engine::FillOrigin::Left;
+    bar.fillAmount = 0;
+    view.bar = &bar;
+    panel.SetActive(false);
+}
+
 }  // namespace
 
 RecordingUnit& BuildRecorderControls(engine::GameObject& canvas) {
@@ -71,6 +89,7 @@ RecordingUnit& BuildRecorderControls(engine::GameObject& canvas) {
     recorder.spriteRecOff = "btn_rec_off";
     recorder.spriteRecOn = "btn_rec_on";
     recorder.popupConvert = &popup;
+    buildRecordingTime(canvas, recorder);
     return recorder;
 }
 

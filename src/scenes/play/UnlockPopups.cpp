@@ -7,7 +7,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
-#include "scenes/LayoutKit.h"
+#include "platform/ui/LayoutKit.h"
 #include "ui/PopupBackground.h"
 #include "ui/PopupTombstone.h"
 #include "ui/PopupYesNo.h"

@@ -76,10 +76,10 @@ TEST_F(GraphTest, TapsSeeEveryBlockOnceInRegistrationOrder) {
     std::vector<int> order;
     NumberingTap first(&order, 1, 0.5f), second(&order, 2);
     AudioSystem::Instance().RemoveFilterTap(&capture);
-    AudioSystem::Instance().AddFilterTap(&first);
-    AudioSystem::Instance().AddFilterTap(&second);
-    AudioSystem::Instance().AddFilterTap(&capture);  // sees what the first one halved
-    EXPECT_FALSE(AudioSystem::Instance().AddFilterTap(&first)) << "no double registration";
+    AudioSystem::Instance().AddFilterTap(audiotest::Borrow(first));
+    AudioSystem::Instance().AddFilterTap(audiotest::Borrow(second));
+    AudioSystem::Instance().AddFilterTap(audiotest::Borrow(capture));  // sees what the first one halved
+    EXPECT_FALSE(AudioSystem::Instance().AddFilterTap(audiotest::Borrow(first))) << "no double registration";
     AudioSource source;
     source.setClip(audiotest::ConstantClip(kRate, 0.4f));
     source.setLoop(true);
@@ -107,7 +107,7 @@ TEST_F(GraphTest, HeadlessCaptureHoldsExactlyWhatTheTapsSaw) {
     config.device = AudioDeviceKind::Headless;
     config.wavPath = wav.string();
     ASSERT_TRUE(AudioSystem::Instance().Start(config));
-    AudioSystem::Instance().AddFilterTap(&capture);
+    AudioSystem::Instance().AddFilterTap(audiotest::Borrow(capture));
     AudioSource source;
     source.setClip(audiotest::SineClip(1000, 1.0, 0.5f));
     source.setLoop(true);

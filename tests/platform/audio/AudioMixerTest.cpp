@@ -134,6 +134,50 @@ TEST_F(MixerTest, FilterSweepsAreSmoothAndReturnToNeutral) {
     EXPECT_NEAR(audiotest::Rms(capture.left, tail, capture.left.size()), 0.5 / std::sqrt(2.0), 1e-4);
 }
 
+struct ThrowCase {
+    const char* name;
+    const char* parameter;
+    float from, to;
+};
+
+class FilterThrows : public MixerTest, public ::testing::WithParamInterface<ThrowCase> {};
+
+// The filter slider thrown end to end within a few frames, as a quick hand does, over a 1 kHz
+// tone: the cut-off's glide bends the tone's level and phase (a spread that falls away within
+// some 200 Hz of it); any line farther off is the coefficients' own stepping.
+TEST_P(FilterThrows, LeaveNoSidebandsBesideATone) {
+    const ThrowCase& c = GetParam();
+    constexpr size_t kFft = 16384;
+    const double toneHz = 341.0 * kRate / kFft;  // 999 Hz, on a bin of the analysis
+    const float amplitude = 0.5f;
+    ASSERT_TRUE(mixer->SetFloat(c.parameter, c.from));
+    source.setClip(audiotest::SineClip(toneHz, 2.0, amplitude));
+    source.Play();
+    RenderFrames(kRate / 2);
+    const size_t from = capture.left.size();
+    for (int frame = 1; frame <= 4; ++frame) {  // four frames at 60 per second
+        mixer->SetFloat(c.parameter, c.from + (c.to - c.from) * static_cast<float>(frame) / 4);
+        RenderFrames(kRate / 60);
+    }
+    RenderFrames(static_cast<int>(kFft));
+    const std::vector<double> spectrum = audiotest::Spectrum(capture.left, from, kFft);
+    const size_t toneBin = static_cast<size_t>(std::lround(toneHz * kFft / kRate));
+    const size_t spread = static_cast<size_t>(std::lround(250.0 * kFft / kRate));
+    double sideband = 1e-12;
+    // From 50 Hz up: the high-pass gliding down to its floor leaves a trace of its own
+    // resonance there (about -68 dB at 12 Hz), far below hearing.
+    for (size_t k = static_cast<size_t>(50.0 * kFft / kRate); k < spectrum.size(); ++k)
+        if (k + spread < toneBin || k > toneBin + spread) sideband = std::max(sideband, spectrum[k]);
+    EXPECT_LE(audiotest::Db(sideband / amplitude), -80.0) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Slider, FilterThrows,
+                         ::testing::Values(ThrowCase{"LowPassDown", "LS", 22000, 1000},
+                                           ThrowCase{"LowPassUp", "LS", 1000, 22000},
+                                           ThrowCase{"HighPassUp", "HS", 10, 3010},
+                                           ThrowCase{"HighPassDown", "HS", 3010, 10}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(MixerTest, TempoSpeedsUpEverySourceInTheGroup) {
     mixer->SetFloat("Tempo", 1.5f);
     RenderFrames(kRate / 4);  // glide to the new tempo
@@ -285,11 +329,9 @@ TEST_F(MixerTest, ReverbLeavesADecayingTailOnlyWhenOn) {
 TEST_F(MixerTest, ReportedTimeIsTheTimeBeingHeard) {
     // A 600 Hz tone whose level swells at 2.5 Hz: the swell's phase in the output tells when
     // each part of the clip is heard.
-    constexpr double kSwellHz = 2.5;
     std::vector<float> s(static_cast<size_t>(4 * kRate) * 2);
     for (int k = 0; k < 4 * kRate; ++k) {
-        const double t = static_cast<double>(k) / kRate;
-        const float v = static_cast<float>((0.3 + 0.2 * std::sin(2 * kPi * kSwellHz * t)) * std::sin(2 * kPi * 600 * t));
+        const float v = static_cast<float>(audiotest::Swell(static_cast<double>(k) / kRate));
         s[static_cast<size_t>(2 * k)] = s[static_cast<size_t>(2 * k + 1)] = v;
     }
     const AudioClipPtr clip = AudioClip::FromSamples("swell", 2, kRate, std::move(s));
@@ -306,22 +348,117 @@ TEST_F(MixerTest, ReportedTimeIsTheTimeBeingHeard) {
         source.Play();
         const size_t start = capture.left.size();
         RenderFrames(kRate * 18 / 10);
-        std::complex<double> sum = 0;
-        for (size_t k = kRate * 6 / 10; k < static_cast<size_t>(kRate * 18 / 10); ++k) {
-            const double x = capture.left[start + k];
-            sum += x * x * std::polar(1.0, -2 * kPi * kSwellHz * static_cast<double>(k) / kRate);
-        }
-        return Heard{std::arg(sum), 1.8 - source.time()};
+        const double phase = audiotest::SwellPhase(capture.left.data() + start, kRate * 6 / 10, kRate * 18 / 10);
+        return Heard{phase, 1.8 - source.time()};
     };
     const Heard dry = play(1.0f);
     EXPECT_NEAR(dry.reportedLag, 0.0, 1e-5);
     for (float pitch : {0.5f, 0.7f, 1.25f, 2.0f}) {
         const Heard shifted = play(pitch);
-        double lag = (dry.swellPhase - shifted.swellPhase) / (2 * kPi * kSwellHz);
-        if (lag < -0.1) lag += 1 / kSwellHz;
+        double lag = (dry.swellPhase - shifted.swellPhase) / (2 * kPi * audiotest::kSwellHz);
+        if (lag < -0.1) lag += 1 / audiotest::kSwellHz;
         EXPECT_GT(lag, 0.005) << "pitch " << pitch << ": the shift delays what is heard";
         EXPECT_NEAR(shifted.reportedLag, lag, 0.001) << "pitch " << pitch;
     }
 }
 
 }  // namespace
+
+namespace {
+
+AudioClipPtr SwellClip(double seconds) {
+    const int frames = static_cast<int>(seconds * kRate);
+    std::vector<float> s(static_cast<size_t>(frames) * 2);
+    for (int k = 0; k < frames; ++k)
+        s[static_cast<size_t>(2 * k)] = s[static_cast<size_t>(2 * k + 1)] =
+            static_cast<float>(audiotest::Swell(static_cast<double>(k) / kRate));
+    return AudioClip::FromSamples("swell", 2, kRate, std::move(s));
+}
+
+}  // namespace
+
+// Setting a time sets the time heard, as reading it gives the time heard: with the key shift
+// on, the part of the clip asked for is heard at once (after the shift's own start), not a
+// backlog later, and the time read back is the time set.
+TEST_F(MixerTest, SettingATimeSetsTheTimeHeard) {
+    const AudioClipPtr clip = SwellClip(6.0);
+    auto jumpAndListen = [&](float pitch) {
+        mixer->SetFloat("Pitch", pitch);
+        source.Stop();
+        source.setClip(nullptr);
+        RenderFrames(kRate / 4);
+        source.setClip(clip);
+        source.Play();
+        RenderFrames(kRate / 2);  // the shift settles in
+        source.setTime(2.0f);
+        const size_t start = capture.left.size();
+        RenderFrames(kRate * 3 / 2);
+        return std::pair{audiotest::SwellPhase(capture.left.data() + start, kRate / 2, kRate * 3 / 2), source.time()};
+    };
+    const auto [dryPhase, dryTime] = jumpAndListen(1.0f);
+    EXPECT_NEAR(dryTime, 3.5, 1e-5);
+    for (float pitch : {0.7f, 1.2f, 2.0f}) {
+        const auto [phase, time] = jumpAndListen(pitch);
+        double late = (dryPhase - phase) / (2 * kPi * audiotest::kSwellHz);
+        if (late < -0.2) late += 1 / audiotest::kSwellHz;
+        if (late > 0.2) late -= 1 / audiotest::kSwellHz;
+        EXPECT_NEAR(late, 0.0, 0.001) << "pitch " << pitch << ": heard " << late * 1000 << " ms late";
+        EXPECT_NEAR(time, 3.5, 0.5 / kRate) << "pitch " << pitch;
+    }
+}
+
+// A source put in step with another is heard in step with it from then on, to the sample,
+// whatever the two voices' speeds, their groups' key shifts and a tempo step that the sync makes
+// at the same block (each voice: source rate x group tempo; the target's heard time is scale x
+// the reference's).
+TEST(InStep, ASourcePutInStepWithAnotherStaysThereToTheSample) {
+    struct Case {
+        const char* name;
+        float refRate, refTempo, refKey;
+        float targetRate, tempoBefore, tempoAfter, targetKey;
+        double scale;
+    };
+    const Case cases[] = {
+        {"same speed", 1, 1, 1, 1, 1, 1, 1, 1},
+        {"target slower before, tempo stepped", 1, 1.1f, 1, 1, 1, 1.1f, 1, 1},
+        {"target at half, stepped to the reference", 1, 1.5f, 1, 1, 1, 1.5f, 1, 1},
+        {"another tempo by scale", 1, 1, 1, 1, 1, 1.024f, 1, 1.024},
+        {"reference scratched faster", 1.3f, 1, 1, 1, 1, 1.3f, 1, 1},
+        {"key shift on the target", 1, 1, 1, 1, 1, 1, 1.2f, 1},
+        {"key shift on both, a tempo step", 1, 1.2f, 0.8f, 1, 1, 1.2f, 1.25f, 1},
+        {"key shift on the reference only", 1, 1, 1.2f, 1, 0.9f, 0.5f, 1, 0.5},
+    };
+    for (const Case& c : cases) {
+        audiotest::AudioFixture audio;
+        AudioMixer* refGroup = audio.Mixer("InStepRef");
+        AudioMixer* targetGroup = audio.Mixer("InStepTarget");
+        refGroup->SetFloat("Tempo", c.refTempo);
+        refGroup->SetFloat("Pitch", c.refKey);
+        targetGroup->SetFloat("Tempo", c.tempoBefore);
+        targetGroup->SetFloat("Pitch", c.targetKey);
+        audio.StartAudio();
+        AudioSource reference, target;
+        reference.setOutputAudioMixerGroup(refGroup);
+        target.setOutputAudioMixerGroup(targetGroup);
+        reference.setClip(audiotest::SineClip(220, 4.0, 0.1f));
+        target.setClip(audiotest::SineClip(330, 3.0, 0.1f));
+        for (AudioSource* s : {&reference, &target}) {
+            s->setLoop(true);
+            s->Play();
+        }
+        reference.setPitch(c.refRate);
+        target.setPitch(c.targetRate);
+        audio.RenderFrames(kRate * 7 / 10);
+        targetGroup->SetFloat("Tempo", c.tempoAfter);
+        AudioSystem::Instance().SettleTempo(targetGroup);
+        target.setTimeInStepWith(reference, c.scale);
+        // Uneven steps, as frames are.
+        for (int frames : {333, 800, 512, 1000, 4096, 48000}) audio.RenderFrames(frames);
+        const double expected = std::fmod(c.scale * reference.time(), 3.0);
+        double off = (target.time() - expected) * kRate;
+        if (off > 1.5 * kRate) off -= 3.0 * kRate;
+        if (off < -1.5 * kRate) off += 3.0 * kRate;
+        EXPECT_NEAR(off, 0.0, 0.5) << c.name << ": frames off";
+        audio.StopAudio();
+    }
+}

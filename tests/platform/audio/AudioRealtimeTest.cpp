@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <initializer_list>
 #include <memory>
@@ -117,12 +118,12 @@ TEST(AudioRealtime, TheCountingHookSeesAnAllocationInARender) {
     AudioConfig config;
     config.device = AudioDeviceKind::Headless;
     ASSERT_TRUE(AudioSystem::Instance().Start(config));
-    AllocatingTap tap;
-    AudioSystem::Instance().AddFilterTap(&tap);
+    auto tap = std::make_shared<AllocatingTap>();
+    AudioSystem::Instance().AddFilterTap(tap);
     gRenderAllocations = 0;
     AudioSystem::Instance().Update(0.01);
     EXPECT_GT(gRenderAllocations.load(), 0);
-    AudioSystem::Instance().RemoveFilterTap(&tap);
+    AudioSystem::Instance().RemoveFilterTap(tap.get());
     AudioSystem::Instance().Stop();
 }
 
@@ -132,8 +133,8 @@ TEST(AudioRealtime, HeadlessRenderingNeverTouchesTheHeap) {
     ASSERT_TRUE(AudioSystem::Instance().Start(config));
     Scene scene;
     scene.Build();
-    CountingTap tap;
-    AudioSystem::Instance().AddFilterTap(&tap);
+    auto tap = std::make_shared<CountingTap>();
+    AudioSystem::Instance().AddFilterTap(tap);
     AudioSystem::Instance().Update(0.5);  // warm up outside the count
     gRenderAllocations = 0;
     gRenderFrees = 0;
@@ -145,8 +146,8 @@ TEST(AudioRealtime, HeadlessRenderingNeverTouchesTheHeap) {
     }
     EXPECT_EQ(gRenderAllocations.load(), 0);
     EXPECT_EQ(gRenderFrees.load(), 0);
-    EXPECT_GT(tap.blocks.load(), 900);
-    AudioSystem::Instance().RemoveFilterTap(&tap);
+    EXPECT_GT(tap->blocks.load(), 900);
+    AudioSystem::Instance().RemoveFilterTap(tap.get());
     AudioSystem::Instance().Stop();
 }
 
@@ -173,12 +174,17 @@ void LoopOneSine(std::initializer_list<AudioSource*> sources) {
     }
 }
 
+// Taps come and go while the device renders: neither call waits for the device, and a removed
+// tap is held by the system until no block can call it; once let go of, it is never called.
 TEST(AudioRealtime, SdlDeviceThreadRunsAlongsideMainThreadChanges) {
     if (!StartSdlDummyDevice()) GTEST_SKIP() << "no SDL dummy audio driver";
     Scene scene;
     scene.Build();
-    CountingTap steady, flicker;
-    AudioSystem::Instance().AddFilterTap(&steady);
+    auto steady = std::make_shared<CountingTap>();
+    std::shared_ptr<CountingTap> flicker;
+    std::vector<std::shared_ptr<CountingTap>> removed;  // let go of by us, maybe not yet by the system
+    int released = 0;
+    AudioSystem::Instance().AddFilterTap(steady);
     gRenderAllocations = 0;
     gRenderFrees = 0;
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
@@ -186,24 +192,30 @@ TEST(AudioRealtime, SdlDeviceThreadRunsAlongsideMainThreadChanges) {
     while (std::chrono::steady_clock::now() < until) {
         scene.Churn(frame);
         if (frame % 3 == 0) {
-            flicker.removed = false;
-            AudioSystem::Instance().AddFilterTap(&flicker);
+            flicker = std::make_shared<CountingTap>();
+            AudioSystem::Instance().AddFilterTap(flicker);
         } else if (frame % 3 == 2) {
-            AudioSystem::Instance().RemoveFilterTap(&flicker);
-            flicker.removed = true;  // from here on it must never be called
+            AudioSystem::Instance().RemoveFilterTap(flicker.get());
+            removed.push_back(std::move(flicker));
         }
         AudioSystem::Instance().Update(0.004);
+        for (auto& tap : removed)
+            if (tap.use_count() == 1 && !tap->removed.exchange(true)) ++released;  // from here on: never called
         std::this_thread::sleep_for(std::chrono::milliseconds(4));
         ++frame;
     }
-    AudioSystem::Instance().RemoveFilterTap(&flicker);
-    flicker.removed = true;
-    const int blocksBefore = steady.blocks.load();
+    if (flicker) AudioSystem::Instance().RemoveFilterTap(flicker.get());
+    const int blocksBefore = steady->blocks.load();
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    AudioSystem::Instance().RemoveFilterTap(&steady);
+    AudioSystem::Instance().Update(0.004);
+    AudioSystem::Instance().RemoveFilterTap(steady.get());
     StopSdlDummyDevice();
     EXPECT_GT(blocksBefore, 20) << "the device thread rendered";
-    EXPECT_EQ(flicker.lateCalls.load(), 0);
+    EXPECT_GT(released, 50) << "removed taps are let go of within a few frames";
+    int lateCalls = 0;
+    for (auto& tap : removed) lateCalls += tap->lateCalls.load();
+    EXPECT_EQ(lateCalls, 0);
+    EXPECT_EQ(AudioSystem::Instance().retiredCount(), 0u) << "Stop lets go of everything";
     EXPECT_EQ(gRenderAllocations.load(), 0);
     EXPECT_EQ(gRenderFrees.load(), 0);
     for (auto& s : scene.sources) (void)s->isPlaying();
@@ -259,6 +271,44 @@ TEST(AudioRealtime, ATimeTakenFromOneSourceKeepsAnotherInStep) {
     StopSdlDummyDevice();
     EXPECT_GT(d, taken);
     EXPECT_NEAR(p, d, 1e-5) << "the pad lags the deck by " << (d - p) * 48000 << " frames";
+}
+
+// The same on the device's thread: a source put in step with another that plays at another
+// speed, its group's tempo stepped in the same frame, stands on the very sample the sync gave it
+// although blocks render while the frame runs.
+TEST(AudioRealtime, ASourcePutInStepWithAnotherStaysThereOnTheDeviceThread) {
+    if (!StartSdlDummyDevice()) GTEST_SKIP() << "no SDL dummy audio driver";
+    AudioMixer* deckGroup = AudioSystem::Instance().CreateMixer("RealtimeDeck");
+    AudioMixer* padGroup = AudioSystem::Instance().CreateMixer("RealtimePad");
+    deckGroup->ResetToDefaults();
+    padGroup->ResetToDefaults();
+    deckGroup->SetFloat("Tempo", 1.25f);
+    padGroup->SetFloat("Tempo", 0.9f);
+    AudioSource deck, pad;
+    deck.setOutputAudioMixerGroup(deckGroup);
+    pad.setOutputAudioMixerGroup(padGroup);
+    deck.setClip(audiotest::SineClip(220.0, 4.0, 0.1f));
+    pad.setClip(audiotest::SineClip(330.0, 3.0, 0.1f));
+    for (AudioSource* s : {&deck, &pad}) {
+        s->setLoop(true);
+        s->Play();
+    }
+    AudioSystem::Instance().Update(0.004);
+    std::this_thread::sleep_for(std::chrono::milliseconds(80));
+    AudioSystem::Instance().Update(0.004);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // blocks go by within the frame
+    padGroup->SetFloat("Tempo", 1.0f);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    AudioSystem::Instance().SettleTempo(padGroup);
+    pad.setTimeInStepWith(deck, 0.8);  // the pad's beat is 0.8 of the deck's: 1.25 x 0.8 = 1
+    AudioSystem::Instance().Update(0.004);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    AudioSystem::Instance().Update(0.004);
+    const double d = deck.time(), p = pad.time();
+    StopSdlDummyDevice();
+    double off = std::fmod(p - 0.8 * d + 6.0, 3.0);
+    if (off > 1.5) off -= 3.0;
+    EXPECT_NEAR(off * 48000, 0.0, 0.5) << "frames off";
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "platform/audio/AudioListener.h"
 #include "platform/audio/AudioMixer.h"
 #include "platform/audio/AudioSystem.h"
+#include "support/Fft.h"
 
 namespace audiotest {
 
@@ -93,29 +94,34 @@ inline std::vector<double> Spectrum(const std::vector<float>& x, size_t from, si
         windowSum += w;
         a[i] = x[from + i] * w;
     }
-    for (size_t i = 1, j = 0; i < n; ++i) {
-        size_t bit = n >> 1;
-        for (; j & bit; bit >>= 1) j ^= bit;
-        j ^= bit;
-        if (i < j) std::swap(a[i], a[j]);
-    }
-    for (size_t len = 2; len <= n; len <<= 1) {
-        const std::complex<double> root = std::polar(1.0, -2 * kPi / static_cast<double>(len));
-        for (size_t i = 0; i < n; i += len) {
-            std::complex<double> w = 1;
-            for (size_t k = 0; k < len / 2; ++k, w *= root) {
-                const std::complex<double> u = a[i + k], v = a[i + k + len / 2] * w;
-                a[i + k] = u + v;
-                a[i + k + len / 2] = u - v;
-            }
-        }
-    }
+    testsupport::Fft(a);
     std::vector<double> magnitude(n / 2);
     for (size_t k = 0; k < n / 2; ++k) magnitude[k] = 2 * std::abs(a[k]) / windowSum;
     return magnitude;
 }
 
+// A 600 Hz tone whose level swells at kSwellHz: the phase of the swell in what comes out
+// (SwellPhase) tells how late each part of the input is heard.
+constexpr double kSwellHz = 2.5;
+inline double Swell(double t) { return (0.3 + 0.2 * std::sin(2 * kPi * kSwellHz * t)) * std::sin(2 * kPi * 600 * t); }
+
+// The phase of the swell in the power of x[from, to), sample k taken at time k / kRate.
+inline double SwellPhase(const float* x, size_t from, size_t to) {
+    std::complex<double> sum = 0;
+    for (size_t k = from; k < to; ++k) {
+        const double v = x[k];
+        sum += v * v * std::polar(1.0, -2 * kPi * kSwellHz * static_cast<double>(k) / kRate);
+    }
+    return std::arg(sum);
+}
+
 inline double Cents(double measured, double expected) { return 1200.0 * std::log2(measured / expected); }
+
+// A tap the caller keeps alive for longer than the audio system holds it: headless, where
+// nothing renders between the calls, a removed tap is let go of at once.
+inline std::shared_ptr<engine::AudioFilterTap> Borrow(engine::AudioFilterTap& tap) {
+    return std::shared_ptr<engine::AudioFilterTap>(std::shared_ptr<void>(), &tap);
+}
 
 // Starts the headless system fresh for each test and records the mix.
 class AudioFixture {
@@ -127,7 +133,7 @@ public:
         config.sampleRate = rate;
         config.blockSize = blockSize;
         engine::AudioSystem::Instance().Start(config);
-        engine::AudioSystem::Instance().AddFilterTap(&capture);
+        engine::AudioSystem::Instance().AddFilterTap(Borrow(capture));
     }
     void StopAudio() {
         engine::AudioSystem::Instance().RemoveFilterTap(&capture);

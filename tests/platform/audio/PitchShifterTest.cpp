@@ -94,41 +94,93 @@ TEST(PitchShifterRestart, ComesBackWithoutUnderrunGapOrClickAtEveryFactor) {
     }
 }
 
-// A tone whose level swells at 2.5 Hz: the phase of the output's swell tells how late each
-// part of the input is heard.
-constexpr double kSwellHz = 2.5;
-double Swell(double t) { return (0.3 + 0.2 * std::sin(2 * kPi * kSwellHz * t)) * std::sin(2 * kPi * 600 * t); }
-
-double SwellPhase(const std::vector<float>& out, size_t from, size_t to) {
-    std::complex<double> sum = 0;
-    for (size_t k = from; k < to; ++k) {
-        const double x = out[k];
-        sum += x * x * std::polar(1.0, -2 * kPi * kSwellHz * static_cast<double>(k) / kRate);
-    }
-    return std::arg(sum);
-}
 
 TEST(PitchShifterRestart, ReportsTheDelayHeardRightAfterComingBack) {
     for (float factor : {0.7f, 1.25f, 2.0f}) {
-        ShifterRun run(512, Swell);
+        ShifterRun run(512, audiotest::Swell);
         run.play(0.3, factor);
         run.play(0.1, 1.0f);
         run.play(0.02, factor);  // the crossfade in
         const size_t from = run.out.size();
         const double reported = run.play(0.8, factor) / kRate;
         // The input's swell at the same frames, for reference.
-        std::complex<double> dry = 0;
-        for (size_t k = from; k < run.out.size(); ++k) {
-            const double x = Swell(static_cast<double>(k) / kRate);
-            dry += x * x * std::polar(1.0, -2 * kPi * kSwellHz * static_cast<double>(k) / kRate);
-        }
-        double heard = (std::arg(dry) - SwellPhase(run.out, from, run.out.size())) / (2 * kPi * kSwellHz);
-        if (heard < -0.1) heard += 1 / kSwellHz;
+        std::vector<float> input(run.out.size());
+        for (size_t k = from; k < input.size(); ++k)
+            input[k] = static_cast<float>(audiotest::Swell(static_cast<double>(k) / kRate));
+        const double inputPhase = audiotest::SwellPhase(input.data(), from, input.size());
+        const double outputPhase = audiotest::SwellPhase(run.out.data(), from, run.out.size());
+        double heard = (inputPhase - outputPhase) / (2 * kPi * audiotest::kSwellHz);
+        if (heard < -0.1) heard += 1 / audiotest::kSwellHz;
         std::printf("factor %.2f: delay heard %.2f ms, reported %.2f ms\n", factor, heard * 1000, reported * 1000);
         // Right after a restart the estimate is off by up to about 0.7 ms (as it was before the
         // replay was shortened: the alignment moves the read position by up to 5 ms, which the
         // reserve's control then takes back slowly).
         EXPECT_NEAR(reported, heard, 0.001) << "factor " << factor;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A tone's figures under the key shift, from a sinusoid at the shifted frequency fitted
+// window by window (50 ms, Hann-weighted, every 10 ms): what each fit leaves over is the
+// distortion and noise, the phase's walk from one window to the next the pitch's error.
+struct ToneFigures {
+    double thdnDb = 0;
+    double worstCents = 0;
+};
+
+ToneFigures MeasureTone(const std::vector<float>& x, size_t from, double hz) {
+    constexpr int kWindow = kRate / 20, kHop = kRate / 100;
+    const double w = 2 * kPi * hz / kRate;
+    double left = 0, total = 0, lastPhase = 0, worst = 0;
+    bool first = true;
+    for (size_t a = from; a + kWindow <= x.size(); a += kHop) {
+        double ss = 0, sc = 0, cc = 0, xs = 0, xc = 0, xx = 0;
+        for (int n = 0; n < kWindow; ++n) {
+            const double weight = 0.5 - 0.5 * std::cos(2 * kPi * (n + 0.5) / kWindow);
+            const double s = std::sin(w * static_cast<double>(a + n)), c = std::cos(w * static_cast<double>(a + n));
+            const double v = x[a + static_cast<size_t>(n)];
+            ss += weight * s * s, sc += weight * s * c, cc += weight * c * c;
+            xs += weight * v * s, xc += weight * v * c, xx += weight * v * v;
+        }
+        const double det = ss * cc - sc * sc;
+        const double sinPart = (xs * cc - xc * sc) / det, cosPart = (xc * ss - xs * sc) / det;
+        left += xx - (sinPart * xs + cosPart * xc);
+        total += xx;
+        const double phase = std::atan2(cosPart, sinPart);
+        if (!first) {
+            const double walk = std::remainder(phase - lastPhase, 2 * kPi);
+            const double offHz = walk * kRate / (2 * kPi * kHop);
+            worst = std::max(worst, std::fabs(1200 * std::log2(1 + offHz / hz)));
+        }
+        lastPhase = phase;
+        first = false;
+    }
+    return {10 * std::log10(std::max(left, 1e-30) / total), worst};
+}
+
+double Tone440(double t) { return 0.5 * std::sin(2 * kPi * 440 * t); }
+
+TEST(PitchShifterQuality, ATonesPitchAndCleanlinessAtEveryShift) {
+    // Fully in the path for 5 s at each shift; judged after the first second.
+    struct Case {
+        double semitones;
+        double thdnDb;  // the most distortion and noise allowed
+        double cents;   // the most the pitch may be off in any window
+    };
+    for (Case c : {Case{-12, -37, 2.5}, Case{-7, -40, 1}, Case{-4, -44, 1}, Case{-2, -49, 1}, Case{2, -48, 1},
+                   Case{4, -42, 1}, Case{7, -37, 1}}) {
+        const double factor = std::pow(2.0, c.semitones / 12);
+        ShifterRun run(512, Tone440);
+        run.play(5.0, static_cast<float>(factor));
+        const ToneFigures figures = MeasureTone(run.out, kRate, 440 * factor);
+        std::printf("%+.0f st: THD+N %.1f dB, pitch at worst %.2f cents off\n", c.semitones, figures.thdnDb,
+                    figures.worstCents);
+        EXPECT_EQ(run.shifter.underruns(), 0) << c.semitones << " st";
+        EXPECT_LT(figures.thdnDb, c.thdnDb) << c.semitones << " st";
+        EXPECT_LT(figures.worstCents, c.cents) << c.semitones << " st";
     }
 }
 

@@ -79,8 +79,9 @@ private:
     bool dirty_ = false;
 };
 
-// A filter stage: coefficients every 32 frames on a logarithmic glide, a 256-frame crossfade
-// in and out of the path, started from rest when it enters.
+// A filter stage: a new design every 32 frames on a logarithmic glide, the coefficients ramped
+// frame by frame to it, a 256-frame crossfade in and out of the path, started from rest when
+// it enters.
 class PlainFilterStage {
 public:
     PlainFilterStage(Biquad::Kind kind, float neutral, int rate) : kind_(kind), neutral_(neutral), rate_(rate), current_(neutral) {
@@ -92,15 +93,19 @@ public:
         if (neutral && wet_ == 0.0f) return;
         if (wet_ == 0.0f) filter_.reset();
         const float glide = GlideCoefficient(32, 0.03f, rate_);
+        Biquad next;
         for (int f = 0; f < frames; ++f) {
             if (f % 32 == 0 && current_ != target) {
                 const float logCurrent = std::log(current_);
                 current_ = std::exp(logCurrent + (std::log(target) - logCurrent) * glide);
                 if (std::fabs(current_ - target) <= target * 1e-3f) current_ = target;
-                filter_.design(kind_, current_, rate_);
+                next.design(kind_, current_, rate_);
+                filter_.RampTo(next, std::min(32, frames - f));
             }
+            filter_.Step();
             const float l = filter_.process(io[2 * f], 0);
             const float r = filter_.process(io[2 * f + 1], 1);
+            if ((f % 32 == 31 || f == frames - 1) && filter_.ramping()) filter_.EndRamp(next);
             const float goal = neutral ? 0.0f : 1.0f;
             if (wet_ != goal) wet_ = goal > wet_ ? std::min(goal, wet_ + 1.0f / 256) : std::max(goal, wet_ - 1.0f / 256);
             io[2 * f] = wet_ == 1.0f ? l : io[2 * f] + wet_ * (l - io[2 * f]);

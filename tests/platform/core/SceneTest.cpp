@@ -158,4 +158,75 @@ TEST(Scenes, UnknownBuildIndexIsAnErrorNotACrash) {
     EXPECT_EQ(engine.scenes().activeSceneBuildIndex(), -1);
 }
 
+// A load asked for while a walk holds the scene's objects (a pause or focus broadcast, the
+// loaded event's handlers) waits for the end of the next frame: every handler and every
+// component of the walk still sees the scene whole.
+TEST(Scenes, ALoadAskedForFromABroadcastWaitsForTheFramesEnd) {
+    struct PauseLoader : Component {
+        ENGINE_COMPONENT(PauseLoader)
+    public:
+        void OnApplicationPause(bool) override { Engine::Current().scenes().LoadScene(1); }
+        void OnApplicationFocus(bool) override { Engine::Current().scenes().LoadScene(1); }
+    };
+    struct Case {
+        const char* name;
+        void (*broadcast)(Engine&);
+        const char* heard;  // by the component after the loader
+    };
+    const Case cases[] = {
+        {"pause", [](Engine& e) { e.BroadcastApplicationPause(true); }, "A2.Pause(true)"},
+        {"focus", [](Engine& e) { e.BroadcastApplicationFocus(false); }, "A2.Focus(false)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Journal journal;
+        Engine engine;
+        engine.scenes().SetBuildList(
+            {{"First",
+              [&journal](Scene& s) {
+                  s.CreateObject("loader").AddComponent<PauseLoader>();
+                  s.CreateObject("a2").AddComponent<HookRecorder>(journal, "A2");
+              },
+              {}},
+             twoScenes(journal)[1]});
+        engine.scenes().LoadScene(0);
+        engine.RunFrame(0.016);
+        journal.clear();
+
+        c.broadcast(engine);
+        EXPECT_EQ(journal, (Journal{c.heard}));
+        EXPECT_EQ(engine.scenes().activeSceneBuildIndex(), 0) << "not while the broadcast runs";
+        engine.RunFrame(0.016);
+        EXPECT_EQ(engine.scenes().activeSceneBuildIndex(), 1);
+        EXPECT_EQ(engine.scenes().activeScene()->Find("a2"), nullptr);
+    }
+}
+
+TEST(Scenes, ALoadAskedForFromTheLoadedEventWaitsForTheFramesEnd) {
+    Journal journal;
+    Engine engine;
+    engine.scenes().SetBuildList(twoScenes(journal));
+    engine.scenes().sceneLoaded.Add([&](Scene& s) {
+        if (s.buildIndex() == 0) engine.scenes().LoadScene(1);
+    });
+    // A later handler is given the scene that was loaded, whole.
+    engine.scenes().sceneLoaded.Add([&](Scene& s) { journal.push_back("loaded " + s.name() + " with " +
+                                                                      std::to_string(s.roots().size()) + " root"); });
+
+    engine.scenes().LoadScene(0);
+    EXPECT_EQ(journal, (Journal{"A.Awake", "A.OnEnable", "loaded First with 1 root"}));
+    EXPECT_EQ(engine.scenes().activeSceneBuildIndex(), 0);
+    journal.clear();
+    engine.RunFrame(0.016);
+    EXPECT_EQ(journal, (Journal{"A.Start", "A.Update", "A.LateUpdate", "A.OnDisable", "A.OnDestroy", "B.Awake",
+                                "B.OnEnable", "loaded Second with 1 root"}));
+    EXPECT_EQ(engine.scenes().activeSceneBuildIndex(), 1);
+
+    // The same inside a frame's own loads: the second load follows at that frame's end.
+    journal.clear();
+    engine.scenes().LoadScene(0);  // outside a frame: at once, and it asks for Second again
+    engine.RunFrame(0.016);
+    EXPECT_EQ(engine.scenes().activeSceneBuildIndex(), 1);
+}
+
 }  // namespace

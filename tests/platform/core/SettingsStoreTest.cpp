@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include <unistd.h>
 #include <sys/wait.h>
@@ -113,6 +117,124 @@ TEST_F(SettingsStoreTest, PlayerPrefsUsesTheOpenedStore) {
     PlayerPrefs::Open(path_);
     EXPECT_EQ(PlayerPrefs::GetString("k"), "v");
     PlayerPrefs::Close();
+}
+
+// Another program's connection that holds the database's write lock while it lives.
+class WriteLock {
+public:
+    explicit WriteLock(const std::string& path, const char* begin = "BEGIN IMMEDIATE") {
+        sqlite3_open(path.c_str(), &db_);
+        locked_ = sqlite3_exec(db_, begin, nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ~WriteLock() { Release(); }
+    bool locked() const { return locked_; }
+    void Release() {
+        if (db_) sqlite3_close(db_);  // closing ends the transaction and frees the lock
+        db_ = nullptr;
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+    bool locked_ = false;
+};
+
+// What the file holds, read by a connection of its own.
+std::string storedText(const std::string& path, const std::string& key) {
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    sqlite3_stmt* stmt = nullptr;
+    std::string value = "<absent>";
+    sqlite3_prepare_v2(db, "SELECT value FROM prefs WHERE key = ?1", -1, &stmt, nullptr);
+    sqlite3_bind_text(stmt, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+    if (sqlite3_step(stmt) == SQLITE_ROW) value = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return value;
+}
+
+TEST_F(SettingsStoreTest, WritesMadeWhileAnotherProgramHoldsTheLockAreSavedOnceItIsFree) {
+    SettingsStore store(path_);
+    store.SetString("Genre_LEFT", "house");
+    store.SetString("Bass", "True");
+    WriteLock other(path_);
+    ASSERT_TRUE(other.locked());
+    LogCapture capture;
+    // None of these waits for the lock; the last value of a key wins, deletes and all.
+    store.SetString("Bass", "False");
+    store.SetString("Drums", "False");
+    store.DeleteKey("Genre_LEFT");
+    store.SetString("Bass", "True");
+    store.SetString("Bass", "False");
+    EXPECT_EQ(store.GetString("Bass"), "False");  // reads are served at once
+    EXPECT_EQ(store.pendingWrites(), 3u);
+    // The writer says so once it has waited its turn; then the other program lets go.
+    for (int i = 0; i < 1000 && !capture.contains("locked by another program"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    other.Release();
+    ASSERT_TRUE(store.Flush(std::chrono::seconds(10)));
+    EXPECT_EQ(store.pendingWrites(), 0u);
+    EXPECT_EQ(storedText(path_, "Bass"), "False");
+    EXPECT_EQ(storedText(path_, "Drums"), "False");
+    EXPECT_EQ(storedText(path_, "Genre_LEFT"), "<absent>");
+    int locked = 0;
+    for (const std::string& line : capture.lines()) locked += line.find("locked by another program") != std::string::npos;
+    EXPECT_EQ(locked, 1) << "one line when the lock is met, not one per write";
+}
+
+TEST_F(SettingsStoreTest, ChangesStillLockedOutWhenTheStoreClosesAreNamed) {
+    {
+        SettingsStore seed(path_);
+        seed.SetInt("Mute_Music", 0);
+    }
+    WriteLock other(path_);
+    ASSERT_TRUE(other.locked());
+    LogCapture capture;
+    {
+        SettingsStore::Options quick;
+        quick.closeWait = std::chrono::milliseconds(100);
+        SettingsStore store(path_, quick);
+        EXPECT_EQ(store.GetInt("Mute_Music", 5), 0) << "a write lock does not keep the settings from being read";
+        store.SetInt("Mute_Music", 1);
+        store.DeleteAll();
+        store.SetInt("Mute_Sounds", 1);
+    }
+    EXPECT_TRUE(capture.contains("could not be saved before closing (database is locked): Mute_Sounds"));
+    other.Release();
+    EXPECT_EQ(storedText(path_, "Mute_Music"), "0") << "the file keeps what it had";
+}
+
+TEST_F(SettingsStoreTest, AStoreLockedExclusivelyIsReadAsItIsAndNeverMovedAside) {
+    {
+        SettingsStore seed(path_);
+        seed.SetString("PrivacyPolicyAccepted", "1");
+    }
+    // A rollback-journal database under an exclusive lock cannot even be read through SQLite.
+    {
+        sqlite3* db = nullptr;
+        sqlite3_open(path_.c_str(), &db);
+        sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+    WriteLock other(path_, "BEGIN EXCLUSIVE");
+    ASSERT_TRUE(other.locked());
+    LogCapture capture;
+    SettingsStore::Options quick;
+    quick.lockWait = std::chrono::milliseconds(50);
+    quick.closeWait = std::chrono::milliseconds(50);
+    {
+        SettingsStore store(path_, quick);
+        EXPECT_EQ(store.GetString("PrivacyPolicyAccepted"), "1");
+        EXPECT_TRUE(store.persistent()) << "changes are saved once the lock is gone";
+        store.SetString("Bass", "False");
+        other.Release();
+        EXPECT_TRUE(store.Flush(std::chrono::seconds(10)));
+    }
+    EXPECT_TRUE(capture.contains("is locked by another program"));
+    EXPECT_FALSE(capture.contains("damaged"));
+    for (auto& entry : fs::directory_iterator(dir_))
+        EXPECT_EQ(entry.path().filename().string().find("corrupt"), std::string::npos) << entry.path();
+    EXPECT_EQ(storedText(path_, "Bass"), "False");
+    EXPECT_EQ(storedText(path_, "PrivacyPolicyAccepted"), "1");
 }
 
 }  // namespace

@@ -173,4 +173,44 @@ TEST(Tween, EndlessLoopNeverCompletesAndWithoutAnInterfaceNothingHappens) {
     EXPECT_TRUE(log.contains("no interface system"));
 }
 
+// A tween whose step or completion throws is logged, naming what it moves, and stops; the
+// frame and every other tween go on.
+TEST(Tween, OneThatThrowsIsLoggedAndStoppedAndTheOthersGoOn) {
+    struct Case {
+        const char* name;
+        bool inCompletion;
+        bool standardException;
+    };
+    const Case cases[] = {{"step, std::exception", false, true},
+                          {"step, anything else", false, false},
+                          {"completion, std::exception", true, true},
+                          {"completion, anything else", true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TweenFixture f;
+        LogCapture log;
+        auto fail = [&c] {
+            if (c.standardException) throw std::runtime_error("bad value");
+            throw 7;
+        };
+        int steps = 0;
+        Tween t = Tween::Float(
+            f.image, [] { return 0.0f; },
+            [&](float) {
+                ++steps;
+                if (!c.inCompletion) fail();
+            },
+            1.0f, 2 * kFrame);
+        if (c.inCompletion) t.OnComplete(fail);
+        Tween::Fade(f.image, 0.0f, 4 * kFrame).SetEase(Ease::Linear);
+        EXPECT_NO_THROW(f.Frame(6));
+        EXPECT_EQ(steps, c.inCompletion ? 2 : 1) << "stopped at the first throw";
+        EXPECT_EQ(f.image.color.a, 0.0f) << "the other tween ran to its end";
+        ASSERT_EQ(log.lines().size(), 1u) << "one line";
+        EXPECT_TRUE(log.contains("Image on 'Canvas/Img'")) << log.lines()[0];
+        EXPECT_TRUE(log.contains(c.standardException ? "bad value" : "an unknown exception"));
+        EXPECT_TRUE(log.contains(c.inCompletion ? "the completion" : "the step"));
+    }
+}
+
 }  // namespace

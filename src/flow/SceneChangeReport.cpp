@@ -1,0 +1,7 @@
+#include "flow/SceneChangeReport.h"
+
+#include "ads/AdmobController.h"
+
+void ReportSceneChange() {
+    if (AdmobController* ads = AdmobController::Instance()) ads->ShowEvent(AdsEvent::SceneAndPopup);
+}

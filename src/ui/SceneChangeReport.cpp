@@ -1,7 +1,0 @@
-#include "ui/SceneChangeReport.h"
-
-#include "ads/AdmobController.h"
-
-void ReportSceneChange() {
-    if (AdmobController* ads = AdmobController::Instance()) ads->ShowEvent(AdsEvent::SceneAndPopup);
-}
