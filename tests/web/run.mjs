@@ -219,6 +219,7 @@ async function playThrough(browser, address, width, height) {
         }, "the MP3", 60000);
         const decoded = await p.page.evaluate(async () => {
             const bytes = FS.readFile("/data/effect.mp3");
+            const wavSeconds = (FS.stat("/data/effect.wav").size - 44) / 4 / 48000;
             const ctx = new OfflineAudioContext(2, 48000, 48000);
             const buffer = await ctx.decodeAudioData(bytes.slice().buffer);
             let sum = 0, n = 0;
@@ -226,10 +227,14 @@ async function playThrough(browser, address, width, height) {
                 const data = buffer.getChannelData(c);
                 for (let i = 0; i < data.length; i += 7) { sum += data[i] * data[i]; ++n; }
             }
-            return { seconds: buffer.duration, rms: Math.sqrt(sum / n), bytes: bytes.length };
+            return { seconds: buffer.duration, wavSeconds, rms: Math.sqrt(sum / n), bytes: bytes.length };
         });
         figures[`${size} mp3`] = decoded;
-        assert(Math.abs(decoded.seconds - 3) < 0.35, `the MP3 lasts ${decoded.seconds} s`);
+        // The WAV holds what was recorded between the taps (3 s and the taps' own time); the
+        // MP3 holds the same, give or take the encoder's padding.
+        assert(decoded.wavSeconds >= 3 && decoded.wavSeconds < 4.5, `the WAV holds ${decoded.wavSeconds} s`);
+        assert(Math.abs(decoded.seconds - decoded.wavSeconds) < 0.1,
+            `the MP3 lasts ${decoded.seconds} s, the WAV ${decoded.wavSeconds} s`);
         assert(decoded.rms > 0.01, `the MP3 is silent (rms ${decoded.rms})`);
         await sleep(2500);
         await p.screenshot("recorded");
