@@ -50,6 +50,9 @@ double secondsNow() {
 // The shortest frame of a window run: where presenting does not wait for the display (a
 // software renderer, vsync off) the loop rests instead of spinning the processor.
 constexpr double kMinWindowFrame = 1.0 / 240.0;
+// A frame that showed nothing new (a still screen) waits no present for the display: the loop
+// rests for the rest of a 60 Hz frame, or until an event (input, an expose) arrives.
+constexpr double kStillWindowFrame = 1.0 / 60.0;
 
 // The longest frame a window run simulates: after a stall (a debugger, a dragged window) the
 // game resumes instead of jumping ahead.
@@ -231,8 +234,10 @@ bool AppHost::RunWindowFrame() {
     const double now = secondsNow();
     const double delta = lastFrameTime_ < 0 ? fixedStep() : std::clamp(now - lastFrameTime_, 0.0, kMaxWindowFrame);
     lastFrameTime_ = now;
-    engine_->RunFrame(delta);  // draws and presents in its render phase
-    if (windowFrames_ == 0) engine::WebPage::FrameDrawn();
+    const std::uint64_t drawn = window.renderer().stats().framesDrawn;
+    engine_->RunFrame(delta);  // draws and presents in its render phase, if anything changed
+    lastFrameShown_ = window.renderer().stats().framesDrawn != drawn;
+    if (lastFrameShown_) engine::WebPage::FrameDrawn();
     ++windowFrames_;
     if (options_.frames && windowFrames_ >= *options_.frames) return false;
     return !quitRequested();
@@ -248,7 +253,12 @@ int AppHost::Run() {
         return 0;
     }
     // In a browser the page paces the frames and this does not return.
-    engine::RunMainLoop([this] { return RunWindowFrame(); }, kMinWindowFrame);
+    engine::RunMainLoop([this] { return RunWindowFrame(); },
+                        [this](double frameSeconds) {
+                            const double shortest = lastFrameShown_ ? kMinWindowFrame : kStillWindowFrame;
+                            const double rest = shortest - frameSeconds;
+                            if (rest > 0) display_->window->WaitForEvents(rest);
+                        });
     return 0;
 }
 

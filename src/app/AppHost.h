@@ -53,6 +53,7 @@ private:
     int audioHook_ = 0;
     double lastFrameTime_ = -1;
     int windowFrames_ = 0;
+    bool lastFrameShown_ = true;  // the last window frame drew something new
     bool started_ = false;
 };
 

@@ -4,8 +4,27 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <utility>
+
+#include "scenes/play/PlayKeys.h"
 
 namespace {
+
+// The play screen's keys, as the help popup lists them (the manual page is made from this).
+std::string keysHelp() {
+    std::string text = "Keys on the play screen:\n";
+    for (const playscreen::KeyHelpRow& row : playscreen::PlayKeyRows()) {
+        std::string keys = row.keys;
+        // Plain words where the popup shows arrows and an ellipsis.
+        for (const auto& [glyph, word] : {std::pair<std::string, std::string>{"\u2190", "Left"},
+                                          {"\u2192", "Right"}, {"\u2026", "..."}}) {
+            for (size_t at = keys.find(glyph); at != std::string::npos; at = keys.find(glyph))
+                keys.replace(at, glyph.size(), word);
+        }
+        text += "  " + keys + std::string(keys.size() < 26 ? 26 - keys.size() : 1, ' ') + row.english + "\n";
+    }
+    return text;
+}
 
 // "1280x720" -> width, height; an error text otherwise.
 std::string parseSize(const std::string& text, int& width, int& height) {
@@ -38,6 +57,7 @@ CommandLineResult ParseCommandLine(int argc, const char* const* argv, bool withT
                  "Without options it opens a window on the first screen.",
                  "quorvix-dj"};
     app.get_formatter()->column_width(34);
+    app.footer(keysHelp());
 
     std::string size, lang, rewarded, permission;
     app.add_flag("--headless", o.headless, "No window and no audio device; a fixed frame step");

@@ -140,7 +140,10 @@ void ScenarioRunner::execute(const ScenarioCommand& c) {
     } else if (c.name == "slider") {
         slider(c);
     } else if (c.name == "key") {
-        engine.input().FeedBackKeyReleased();
+        if (a[0] == "back")
+            engine.input().FeedBackKeyReleased();
+        else
+            engine.input().FeedKeyPressed(a[0]);
     } else if (c.name == "dump") {
         writeDump(c);
     } else if (c.name == "screenshot") {

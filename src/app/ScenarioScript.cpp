@@ -7,6 +7,8 @@
 #include <map>
 #include <sstream>
 
+#include "platform/core/KeyNames.h"
+
 namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
@@ -81,7 +83,7 @@ const std::map<std::string, Arity>& commandTable() {
         {"touch", {2, 4, "touch down|move ID X Y, touch up|cancel ID"}},
         {"drag", {3, 4, "drag PATH DX DY [FRAMES]"}},
         {"slider", {2, 2, "slider PATH VALUE"}},
-        {"key", {1, 1, "key back"}},
+        {"key", {1, 1, "key back|NAME"}},
         {"dump", {1, -1, "dump FILE"}},
         {"screenshot", {1, -1, "screenshot FILE"}},
         {"expect", {2, 2, "expect PATH active|inactive"}},
@@ -141,7 +143,8 @@ void checkCommand(const ScenarioCommand& c, int fps) {
     } else if (c.name == "slider") {
         ScenarioScript::ParseFloat(a[1], c.line, "slider value");
     } else if (c.name == "key") {
-        if (a[0] != "back") throw ScenarioError(c.line, "key: only 'back' is known, got '" + a[0] + "'");
+        if (a[0] != "back" && !engine::IsKeyName(a[0]))
+            throw ScenarioError(c.line, "key: 'back' or a key name (a, 1, f1, left, question, ...), got '" + a[0] + "'");
     } else if (c.name == "expect") {
         if (a[1] != "active" && a[1] != "inactive")
             throw ScenarioError(c.line, "expect: expected 'active' or 'inactive', got '" + a[1] + "'");

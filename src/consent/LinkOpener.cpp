@@ -8,6 +8,14 @@
 
 namespace PolicyPopup {
 
+void LinkOpener::OnPointerDown(engine::PointerEventData& event) {
+    if (auto* label = GetComponent<engine::RichText>()) label->pressedLink = label->FindLinkAt(event.position);
+}
+
+void LinkOpener::OnPointerUp(engine::PointerEventData&) {
+    if (auto* label = GetComponent<engine::RichText>()) label->pressedLink = -1;
+}
+
 void LinkOpener::OnPointerClick(engine::PointerEventData& event) {
     auto* label = GetComponent<engine::RichText>();
     if (!label) return;
@@ -23,6 +31,7 @@ void LinkOpener::OnPointerClick(engine::PointerEventData& event) {
 
 void LinkOpener::Describe(nlohmann::json& out) const {
     out["allowedLink"] = allowedLink;
+    if (auto* label = GetComponent<engine::RichText>()) out["pressedLink"] = label->pressedLink;
     // Every link of the label with where it is on screen (what a finger has to hit).
     nlohmann::json links = nlohmann::json::array();
     if (auto* label = GetComponent<engine::RichText>()) {

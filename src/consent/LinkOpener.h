@@ -11,12 +11,18 @@
 
 namespace PolicyPopup {
 
-class LinkOpener : public engine::Component, public engine::PointerClickHandler {
+class LinkOpener : public engine::Component,
+                   public engine::PointerDownHandler,
+                   public engine::PointerUpHandler,
+                   public engine::PointerClickHandler {
     ENGINE_COMPONENT(LinkOpener)
 public:
     // The one address this label may open; set by whoever composes the label's text.
     std::string allowedLink;
 
+    // The link under a finger shows pressed until the finger lifts.
+    void OnPointerDown(engine::PointerEventData& event) override;
+    void OnPointerUp(engine::PointerEventData& event) override;
     void OnPointerClick(engine::PointerEventData& event) override;
 
     void Describe(nlohmann::json& out) const override;

@@ -11,11 +11,12 @@ void DeckStatusView::Start() { bpmUnit_ = SliderReadout::LocalUnits().bpm; }
 
 void DeckStatusView::LateUpdate() {
     if (!disc) return;
-    if (bpmLabel) {
+    // Formatted only when the number changes: a steady frame makes no text.
+    if (const double bpm = disc->Bpm(); bpmLabel && bpm != shownBpm_) {
+        shownBpm_ = bpm;
         SliderReadout::Units units;
         units.bpm = bpmUnit_;
-        const std::string text = SliderReadout::FormatBpm(disc->Bpm(), units);
-        if (bpmLabel->text != text) bpmLabel->text = text;
+        bpmLabel->text = SliderReadout::FormatBpm(bpm, units);
     }
     if (genreLabel) {
         const GameSoundsInfo::Genre* genre = disc->Genre();

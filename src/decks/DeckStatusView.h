@@ -31,4 +31,5 @@ protected:
 
 private:
     std::string bpmUnit_ = "%1 BPM";
+    double shownBpm_ = -1;
 };

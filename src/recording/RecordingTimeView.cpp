@@ -30,13 +30,16 @@ std::string RecordingTimeView::Format(double elapsedSeconds, double limitSeconds
 void RecordingTimeView::Update() {
     const bool recording = recorder && recorder->IsRecording();
     if (panel && panel->activeSelf() != recording) panel->SetActive(recording);
-    if (!recording) return;
+    if (!recording) {
+        shownSecond_ = -1;
+        return;
+    }
     const double elapsed = recorder->secondsRecorded();
-    // Only a new text is set, so the screen changes once a second, not every frame.
-    const std::string text = Format(elapsed, RecordingUnit::MAX_SECONDS);
-    if (label && text != shown_) {
-        shown_ = text;
-        label->text = text;
+    // A new text once a second, not every frame (and nothing made in between).
+    const int second = static_cast<int>(std::floor(std::clamp(elapsed, 0.0, RecordingUnit::MAX_SECONDS)));
+    if (label && second != shownSecond_) {
+        shownSecond_ = second;
+        label->text = Format(elapsed, RecordingUnit::MAX_SECONDS);
     }
     if (bar) {
         const float fill = static_cast<float>(std::clamp(elapsed / RecordingUnit::MAX_SECONDS, 0.0, 1.0));

@@ -34,5 +34,5 @@ protected:
     void Update() override;
 
 private:
-    std::string shown_;
+    int shownSecond_ = -1;
 };

@@ -25,6 +25,7 @@
 #include "scenes/play/DeckDecor.h"
 #include "scenes/play/EffectsRow.h"
 #include "scenes/play/MenuButton.h"
+#include "scenes/play/PlayKeys.h"
 #include "scenes/play/RecorderControls.h"
 #include "scenes/play/ServiceObjects.h"
 #include "scenes/play/UnlockPopups.h"
@@ -132,11 +133,13 @@ void BuildPlayScene(engine::Scene& scene) {
     manager.crossfader = &playscreen::BuildCrossfader(canvas);
     for (EffectView* pad : playscreen::BuildEffectsRow(canvas)) manager.effectList.push_back(pad);
     playscreen::BuildAudioSwitches(canvas);
-    playscreen::BuildRecorderControls(canvas);
-    BuildMenuButton(canvas);
+    RecordingUnit& recorder = playscreen::BuildRecorderControls(canvas);
+    PlayScreenManager& screen = BuildMenuButton(canvas);
     // Popups above the screen: the collection, then the unlock offers that open over it.
     bindCollection(manager, playscreen::BuildCollectionPopup(canvas));
     playscreen::BuildUnlockPopups(scene, canvas);
+    // The keys, and the help that lists them, over everything else of the screen.
+    playscreen::BuildPlayKeys(canvas, screen, manager, recorder);
     BuildServiceObjects(scene);
     // After every button of the canvas: those without a sound of their own click.
     layout::AddClickSounds(canvas);

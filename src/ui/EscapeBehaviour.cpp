@@ -62,6 +62,13 @@ bool EscapeBehaviour::IsOnEscapeStack() const {
                        [this](const engine::Ref<EscapeBehaviour>& entry) { return entry.getOrNull() == this; });
 }
 
+bool EscapeBehaviour::IsOnTopOfEscapeStack() const {
+    const auto& stack = EscapeStack();
+    for (auto entry = stack.rbegin(); entry != stack.rend(); ++entry)
+        if (*entry) return entry->getOrNull() == this;  // the newest live entry answers
+    return false;
+}
+
 int EscapeBehaviour::EscapeStackSize() {
     const auto& stack = EscapeStack();
     return static_cast<int>(std::count_if(stack.begin(), stack.end(),

@@ -32,6 +32,8 @@ public:
 
     // Whether this component is on the stack now, and how many live entries the stack holds.
     bool IsOnEscapeStack() const;
+    // Whether this component would answer the next back-key release.
+    bool IsOnTopOfEscapeStack() const;
     static int EscapeStackSize();
     static std::string_view ReactionName(EscapeReaction reaction);
 

@@ -239,7 +239,7 @@ TEST(ScenarioTest, BadLinesAndFailedChecksStopTheRun) {
         {"touch sideways 1", "expected down, move, up or cancel"},
         {"touch down 1 10", "usage: touch down ID X Y"},
         {"touch up 4", "finger 4 is not down"},
-        {"key home", "only 'back'"},
+        {"key home", "'back' or a key name"},
         {"tap", "usage: tap PATH"},
         {"tap Canvas/Nothing", "no object at 'Canvas/Nothing'"},
         {"tap Input", "'Input' has no rect"},

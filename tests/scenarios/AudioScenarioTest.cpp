@@ -246,7 +246,9 @@ TEST(AudioScenario, APadIsHeardOnBothSidesSampleAlignedAndItsSideFallsSilentWith
 
     // The loop at a fractional position, read band-limited as the engine's play head reads it
     // (the deck's start glides, so the positions need not be whole samples): a long
-    // Kaiser-windowed sinc, which any good interpolator matches far inside the 1e-3 below.
+    // Kaiser-windowed sinc with the play heads' band (its cut-off 0.87 of the Nyquist
+    // frequency, the loops' top octave removed), which any good interpolator of that band
+    // matches far inside the 1e-3 below.
     auto loopAt = [&](double position, int c) {
         position = std::fmod(position, static_cast<double>(loopFrames));
         if (position < 0) position += static_cast<double>(loopFrames);
@@ -265,7 +267,8 @@ TEST(AudioScenario, APadIsHeardOnBothSidesSampleAlignedAndItsSideFallsSilentWith
         for (long k = i - half + 1; k <= i + half; ++k) {
             const double d = static_cast<double>(k - i) - t;
             const double r = d / half;
-            const double w = std::sin(M_PI * d) / (M_PI * d) * i0(beta * std::sqrt(std::max(0.0, 1 - r * r))) / i0(beta);
+            const double band = 0.87;
+            const double w = std::sin(M_PI * band * d) / (M_PI * band * d) * i0(beta * std::sqrt(std::max(0.0, 1 - r * r))) / i0(beta);
             sum += w * x(k);
             weights += w;
         }

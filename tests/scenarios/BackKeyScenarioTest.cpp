@@ -50,6 +50,8 @@ const std::vector<OverlayCase>& cases() {
          "Canvas/CollectionPopup", 2},
         {"the effect unlock offer", {"--scene", "2"}, false, "frames 3\ntap Canvas/Effects/Pad11\nwait 0.5\n",
          "Canvas/UnlockEffectPopup", "Canvas/DiscLeft", 2},
+        {"the list of keys", {"--scene", "2"}, false, "frames 3\nkey question\nwait 0.5\n", "Canvas/HelpOverlay/Panel",
+         "Canvas/DiscLeft", 2},
     };
     return all;
 }

@@ -188,6 +188,46 @@ std::pair<double, double> linkCentre(const json& dump) {
     return {0, 0};
 }
 
+TEST(ScreenFlow, TheLinkIsUnderlinedAndShowsPressedWhileHeld) {
+    const FlowRun first = run("wait 1.5\ndump rest.json\n");
+    const auto [x, y] = linkCentre(first.dump("rest.json"));
+    std::ostringstream script;
+    script << "wait 1.5\nscreenshot rest.png\ntouch down 0 " << x << " " << y
+           << "\nframes 1\ndump held.json\nscreenshot held.png\ntouch up 0\nframes 1\ndump up.json\n";
+    const FlowRun r = run(script.str());
+    const auto pressed = [&](const std::string& name) {
+        const json dump = r.dump(name);
+        return object(dump, std::string(kWindow) + "/MainText")["components"]["LinkOpener"]["pressedLink"];
+    };
+    EXPECT_EQ(pressed("held.json"), 0);
+    EXPECT_EQ(pressed("up.json"), -1);
+
+    // The link's first run, in the picture: some row across its lower part is nearly all the
+    // link's blue (the underline), and holding it darkens it.
+    const json heldDump = r.dump("held.json");
+    const json& opener = object(heldDump, std::string(kWindow) + "/MainText")["components"]["LinkOpener"];
+    const json& rect = opener["links"][0]["rects"][0];
+    const int x0 = static_cast<int>(rect["x"].get<double>()), w = static_cast<int>(rect["w"].get<double>());
+    const int y0 = static_cast<int>(rect["y"].get<double>()), h = static_cast<int>(rect["h"].get<double>());
+    const scenario::Picture rest = scenario::Picture::Load(r.folder + "/rest.png");
+    const scenario::Picture held = scenario::Picture::Load(r.folder + "/held.png");
+    const auto blue = [](const uint8_t* p) { return p[2] > 120 && p[2] > p[0] + 60; };
+    int bestRow = 0;
+    for (int row = y0; row < y0 + h / 3; ++row) {
+        int count = 0;
+        for (int col = x0 + 2; col < x0 + w - 2; ++col) count += blue(rest.At(col, row));
+        bestRow = std::max(bestRow, count);
+    }
+    EXPECT_GT(bestRow, (w - 4) * 9 / 10) << "no underline under the link";
+    long restSum = 0, heldSum = 0;
+    for (int row = y0; row < y0 + h; ++row)
+        for (int col = x0; col < x0 + w; ++col) {
+            restSum += rest.At(col, row)[2];
+            heldSum += held.At(col, row)[2];
+        }
+    EXPECT_LT(heldSum, restSum * 9 / 10) << "a held link looks the same";
+}
+
 TEST(ScreenFlow, ALinkWithAnotherSchemeInATranslationIsNeverOpened) {
     // Assets whose English main text tries to bring a link of its own.
     const std::string assets = MakeTempFolder() + "/assets";

@@ -273,3 +273,43 @@ TEST(RewardedUnlock, OpeningTheCollectionCountsTowardsTheInterstitialRule) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Box {
+    double x, y, w, h;
+    bool Overlaps(const Box& o) const { return x < o.x + o.w && o.x < x + w && y < o.y + o.h && o.y < y + h; }
+};
+Box boxOf(const json& rect) {
+    return {rect["x"].get<double>(), rect["y"].get<double>(), rect["w"].get<double>(), rect["h"].get<double>()};
+}
+
+TEST(Toasts, ALongToastGrowsItsPanelAndHidesNoControlOfThePlayScreen) {
+    for (const char* size : {"1920x1080", "1280x720", "800x600", "720x1280"}) {
+        SCOPED_TRACE(size);
+        // A denied permission's toast: two or three lines in German.
+        const ScriptRun run = runScript("frames 3\ntap Canvas/DiscLeft/PlayStop\nframes 2\ntap Canvas/RecButton\n"
+                                        "frames 3\ndump dump.json\n",
+                                        {"--scene", "2", "--permission", "deny", "--lang", "German", "--size", size});
+        const json d = run.dump();
+        ASSERT_TRUE(active(d, "ToastOverlay/Toast"));
+        Box toast{}, text{};
+        for (const auto& o : d["objects"]) {
+            if (o["path"] == "ToastOverlay/Toast") toast = boxOf(o["rect"]);
+            if (o["path"] == "ToastOverlay/Toast/Text") text = boxOf(o["rect"]);
+        }
+        // The panel holds three lines of its 30-unit type: well over one line's 84 units.
+        const double scale = toast.w / 900.0;
+        EXPECT_GT(toast.h, 120 * scale) << "the panel did not grow with its text";
+        EXPECT_LE(text.y + text.h, toast.y + toast.h);
+        for (const auto& o : d["objects"]) {
+            if (!o["activeInHierarchy"].get<bool>() || !o.contains("rect")) continue;
+            const std::string path = o["path"];
+            if (path.rfind("Canvas/", 0) != 0) continue;
+            if (!o["components"].contains("Button") && !o["components"].contains("Slider")) continue;
+            EXPECT_FALSE(toast.Overlaps(boxOf(o["rect"]))) << "the toast covers " << path;
+        }
+    }
+}
+
+}  // namespace

@@ -102,6 +102,13 @@ AudioClip::AudioClip(std::string name, int channels, int frequency, std::vector<
     if (!pcm16_.empty()) std::vector<float>().swap(floats_);  // the float copy is not kept
 }
 
+AudioClip::AudioClip(std::string name, int channels, int frequency, std::vector<int16_t> samples)
+    : name_(std::move(name)),
+      channels_(channels),
+      frequency_(frequency),
+      frames_(static_cast<int>(samples.size() / static_cast<size_t>(channels))),
+      pcm16_(std::move(samples)) {}
+
 std::shared_ptr<const AudioClip> AudioClip::FromSamples(const std::string& name, int channels, int frequency,
                                                         std::vector<float> samples, Storage storage) {
     if (channels < 1 || channels > 2 || frequency <= 0 || samples.empty() ||
@@ -152,6 +159,21 @@ std::shared_ptr<const AudioClip> AudioClip::decode(const std::string& path, cons
                             " s in " + std::to_string(info.channels) + " channels is more than a clip may hold (" +
                             std::to_string(static_cast<int>(kMaxClipSeconds)) + " s, 64 channels)");
         return nullptr;
+    }
+    // A 16-bit file that needs no resampling goes straight to the 16-bit storage: the same
+    // samples the float path would keep, without a float copy of the whole file on the way.
+    const bool pcm16 = (info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16 && info.channels <= 2 &&
+                       (outputRate <= 0 || outputRate == info.samplerate);
+    if (pcm16) {
+        std::vector<int16_t> pcm(static_cast<size_t>(info.frames) * static_cast<size_t>(info.channels));
+        const sf_count_t got = sf_readf_short(file, pcm.data(), info.frames);
+        sf_close(file);
+        if (got <= 0) {
+            setError(error, "cannot read audio file '" + path + "': no audio data");
+            return nullptr;
+        }
+        pcm.resize(static_cast<size_t>(got) * static_cast<size_t>(info.channels));
+        return std::make_shared<const AudioClip>(name, info.channels, info.samplerate, std::move(pcm));
     }
     std::vector<float> samples(static_cast<size_t>(info.frames) * static_cast<size_t>(info.channels));
     const sf_count_t read = sf_readf_float(file, samples.data(), info.frames);

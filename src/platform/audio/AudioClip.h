@@ -2,8 +2,9 @@
 // An audio clip: decoded once, resampled to the output rate, then immutable and shared.
 // Samples are interleaved; a clip has one or two channels. A clip whose every sample is a
 // 16-bit value (k / 32768 exactly, as 16-bit files decode) is stored as int16: half the memory
-// and half the traffic for the play heads, which read it back to the same floats. Any other
-// clip is stored as floats.
+// and half the traffic for the play heads, which read it back to the same floats. A 16-bit
+// file at the output rate is decoded straight into that storage. Any other clip is stored as
+// floats.
 
 #include <cstddef>
 #include <cstdint>
@@ -52,6 +53,8 @@ public:
 
     AudioClip(std::string name, int channels, int frequency, std::vector<float> samples,
               Storage storage = Storage::Compact);
+    // A clip of 16-bit samples as they are (a sample k reads as k * kPcm16Scale); not empty.
+    AudioClip(std::string name, int channels, int frequency, std::vector<int16_t> samples);
 
 private:
     static std::shared_ptr<const AudioClip> decode(const std::string& path, const std::string& name, int outputRate,

@@ -192,7 +192,7 @@ template <int Channels, class S, class Dot>
 bool renderSteady(ClipReader& r, bool loop, double step, const StretchedKernelBank::Bank& bank, float gain0,
                   float gainDelta, float* bus, int frames) {
     constexpr int kBatch = 32;
-    constexpr long kWindow = 1024;  // clip frames
+    constexpr long kWindow = 2048;  // clip frames
     const S* data = samplesOf<S>(*r.clip);
     const int length = r.clip->samples();
     const double len = length;
@@ -324,15 +324,14 @@ inline void readRamp(const S* data, int length, long i, float t, const RampTable
 // A head whose step changes within the block (a scratch), or one at a steady step other than
 // one that no bank serves (below 1, say), at full level, nothing fading: the
 // general loop's reading in batches, as renderSteady's (a window of planar samples, positions
-// first, then the dot products), a batch kept to one table. A frame at a whole position below
-// step 1, one at no gain, or one whose taps cross the clip's ends is read as the general loop
-// reads it. The same samples as the general loop.
+// first, then the dot products), a batch kept to one table. A frame at no gain, or one whose
+// taps cross the clip's ends, is read as the general loop reads it. The same samples as the
+// general loop.
 template <int Channels, class S, class Dot>
 bool renderRamp(ClipReader& r, bool loop, double step0, double stepDelta, float gain0, float gainDelta, float* bus,
                 int frames) {
     constexpr int kBatch = 32;
-    constexpr long kWindow = 1024;  // clip frames
-    static const S silence[2] = {0, 0};
+    constexpr long kWindow = 2048;  // clip frames
     const S* data = samplesOf<S>(*r.clip);
     const int length = r.clip->samples();
     const double len = length;
@@ -364,7 +363,7 @@ bool renderRamp(ClipReader& r, bool loop, double step0, double stepDelta, float 
             const float amp = gain0 + gainDelta * static_cast<float>(f + count + 1);
             const int first = i - half;
             const bool inClip = first >= 0 && first + table.taps <= length;
-            if ((t == 0.0f && !table.lerped) || amp == 0.0f || !inClip) break;
+            if (amp == 0.0f || !inClip) break;
             if (first < windowStart || first + table.taps > windowEnd) {
                 if (count > 0) break;
                 // A new window from here, reaching on in the direction of travel.
@@ -386,18 +385,12 @@ bool renderRamp(ClipReader& r, bool loop, double step0, double stepDelta, float 
         }
         if (count == 0) {
             // One frame as the general loop reads it.
-            const double step = step0 + stepDelta * f;
             const float amp = gain0 + gainDelta * static_cast<float>(f + 1);
             if (amp != 0.0f) {
                 const long i = static_cast<long>(pos);
                 const float t = static_cast<float>(pos - static_cast<double>(i));
                 float out[2];
-                if (std::fabs(step) <= 1.0 && t == 0.0f) {
-                    const S* frame = frameAt<Channels>(data, length, i, loop, silence);
-                    for (int ch = 0; ch < Channels; ++ch) out[ch] = fromClip<S>(frame[ch]);
-                } else {
-                    readRamp<Channels, S, Dot>(data, length, i, t, table, loop, out);
-                }
+                readRamp<Channels, S, Dot>(data, length, i, t, table, loop, out);
                 if (Channels == 1) out[1] = out[0];
                 bus[2 * f] += out[0] * amp;
                 bus[2 * f + 1] += out[1] * amp;
@@ -526,8 +519,8 @@ bool renderFrames(ClipReader& r, bool loop, double step0, double step1, float ga
             const float t = static_cast<float>(pos - static_cast<double>(i));
             float out[2];
             if (std::fabs(step) <= 1.0) {
-                if (t == 0.0f) {
-                    // A whole-sample position reads the sample itself.
+                if (t == 0.0f && unitStep) {
+                    // A whole-sample position at step 1 reads the sample itself.
                     const S* p = frameAt<Channels>(data, length, i, loop, silence);
                     for (int ch = 0; ch < Channels; ++ch) out[ch] = fromClip<S>(p[ch]);
                 } else if (unitStep) {

@@ -1,6 +1,6 @@
 #pragma once
 // A play head over a clip, rendered on the audio thread: band-limited interpolation (SincKernel;
-// a whole-sample position reads the samples themselves), a per-block linear rate ramp (through
+// at step 1 a whole-sample position reads the samples themselves), a per-block linear rate ramp (through
 // zero when the direction flips), seamless loop wraps both ways, and short gain ramps so that
 // starts, stops and jumps never click. Like a stylus, a head that barely moves is quiet: below
 // 5 % of normal speed it falls silent (in 10 ms), and from there it fades in as it speeds up,

@@ -14,9 +14,17 @@ constexpr int kN = SincKernel::kTaps;
 // The stretched kernel reads the prototype at any point: a finer table keeps the lerp's error
 // (and so the position error on a ramp) down.
 constexpr int kFine = 4 * kL;
-// Kaiser window shape for about 65 dB of stop-band attenuation.
-constexpr double kBeta = 6.2;
-constexpr int kGrid = (SincKernel::kMaxStretch - 1) * SincKernel::kGridSteps + 1;
+// Kaiser window shape for about 95 dB of stop-band attenuation.
+constexpr double kBeta = 9.5;
+// The cut-off (-6 dB) as a share of the clip's Nyquist frequency: 20.9 kHz at 48 kHz, the
+// transition from 18 kHz to 24 kHz.
+constexpr double kCutoff = 0.87;
+// Grid points 1, r, r^2, ... up to the widest stretch.
+const int kGrid = static_cast<int>(std::ceil(std::log(SincKernel::kMaxStretch) / std::log(SincKernel::kGridRatio))) + 1;
+
+float gridStretch(int g) {
+    return std::min(static_cast<float>(std::pow(SincKernel::kGridRatio, g)), static_cast<float>(SincKernel::kMaxStretch));
+}
 
 double besselI0(double x) {
     double sum = 1, term = 1;
@@ -31,13 +39,11 @@ double besselI0(double x) {
 double prototypeAt(double x) {
     x = std::fabs(x);
     if (x >= kW) return 0;
-    if (x == 0) return 1;
     const double pi = 3.14159265358979323846;
-    // Exact zeros at the other whole samples: a whole-sample position reads the sample itself.
-    if (x == std::floor(x)) return 0;
     const double r = x / kW;
     const double window = besselI0(kBeta * std::sqrt(1 - r * r)) / besselI0(kBeta);
-    return std::sin(pi * x) / (pi * x) * window;
+    const double sinc = x == 0 ? 1.0 : std::sin(pi * kCutoff * x) / (pi * kCutoff * x);
+    return kCutoff * sinc * window;
 }
 
 float stretchOf(float step) { return std::clamp(std::fabs(step), 1.0f, static_cast<float>(SincKernel::kMaxStretch)); }
@@ -80,13 +86,13 @@ struct Tables {
     Prototype prototype{};
     // Unstretched weights, phase-major: row k for t = k / kL (kL + 1 rows).
     std::array<float, (kL + 1) * kN> phases{};
-    // Stretched weights for stretch 1 + g / kGridSteps, phase-major like `phases`, one bank
-    // after the other: gridTaps[g] weights a row, bank g starts at gridStart[g].
+    // Stretched weights for stretch gridStretch(g), phase-major like `phases`, one bank after
+    // the other: gridTaps[g] weights a row, bank g starts at gridStart[g].
     // Phase rows for the read loop: weights, then their changes to the next row.
     std::array<float, kL * 2 * kN> phaseRows{};
     std::vector<float> grid;
-    std::array<int, kGrid> gridTaps{};
-    std::array<size_t, kGrid> gridStart{};
+    std::vector<int> gridTaps = std::vector<int>(static_cast<size_t>(kGrid));
+    std::vector<size_t> gridStart = std::vector<size_t>(static_cast<size_t>(kGrid));
 
     Tables() {
         for (int i = 0; i <= kW * kFine; ++i)
@@ -108,13 +114,13 @@ struct Tables {
             }
         size_t size = 0;
         for (int g = 0; g < kGrid; ++g) {
-            gridTaps[static_cast<size_t>(g)] = SincKernel::StretchedTaps(1.0f + static_cast<float>(g) / SincKernel::kGridSteps);
+            gridTaps[static_cast<size_t>(g)] = SincKernel::StretchedTaps(gridStretch(g));
             gridStart[static_cast<size_t>(g)] = size;
             size += static_cast<size_t>(kL + 1) * static_cast<size_t>(gridTaps[static_cast<size_t>(g)]);
         }
         grid.assign(size, 0.0f);
         for (int g = 0; g < kGrid; ++g) {
-            const float stretch = 1.0f + static_cast<float>(g) / SincKernel::kGridSteps;
+            const float stretch = gridStretch(g);
             const int taps = gridTaps[static_cast<size_t>(g)];
             for (int k = 0; k <= kL; ++k)
                 stretchedWeights(prototype, static_cast<float>(k) / kL, stretch, taps,
@@ -144,8 +150,9 @@ const float* SincKernel::PhaseRow(int row) {
 }
 
 const float* SincKernel::GridRows(float step, int& taps) {
-    const float above = (stretchOf(step) - 1.0f) * kGridSteps;
-    const int g = std::min(static_cast<int>(std::ceil(above)), kGrid - 1);
+    // A hair below the exact logarithm: a step on a grid point takes that point.
+    const double above = std::log(stretchOf(step)) / std::log(kGridRatio) - 1e-6;
+    const int g = std::clamp(static_cast<int>(std::ceil(above)), 0, kGrid - 1);
     taps = kTables.gridTaps[static_cast<size_t>(g)];
     return &kTables.grid[kTables.gridStart[static_cast<size_t>(g)]];
 }

@@ -94,11 +94,14 @@ void Input::BeginFrame() {
 
 const std::vector<Touch>& Input::Touches() { return Engine::Current().input().touches(); }
 bool Input::BackKeyReleased() { return Engine::Current().input().backKeyReleased(); }
-bool Input::KeyPressed(std::string_view key) { return Engine::Current().input().keyPressed(key); }
+bool Input::KeyPressed(std::string_view key, bool orRepeated) {
+    return Engine::Current().input().keyPressed(key, orRepeated);
+}
 
-bool Input::keyPressed(std::string_view key) const {
+bool Input::keyPressed(std::string_view key, bool orRepeated) const {
     if (keyOwner_ != 0) return false;
-    return std::find(keys_.begin(), keys_.end(), key) != keys_.end();
+    return std::any_of(keys_.begin(), keys_.end(),
+                       [&](const KeyPress& k) { return k.name == key && (orRepeated || !k.repeat); });
 }
 
 int Input::OpenOverlay() {

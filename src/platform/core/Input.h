@@ -36,8 +36,9 @@ public:
     // Backend side: queue events; they take effect at the next BeginFrame.
     void Feed(const PointerEvent& event);
     void FeedBackKeyReleased() { pendingBackKey_ = true; }
-    // A key other than the back key went down, by its name (see KeyNames.h).
-    void FeedKeyPressed(std::string key) { pendingKeys_.push_back(std::move(key)); }
+    // A key other than the back key went down, by its name (see KeyNames.h); `repeat` when it
+    // is held and the system repeats it.
+    void FeedKeyPressed(std::string key, bool repeat = false) { pendingKeys_.push_back({std::move(key), repeat}); }
 
     // Engine side: called once at the start of every frame.
     void BeginFrame();
@@ -48,7 +49,8 @@ public:
     // The back key and other keys, as the game sees them: nothing while an outside overlay
     // holds the keys (see below).
     bool backKeyReleased() const { return backKey_ && keyOwner_ == 0; }
-    bool keyPressed(std::string_view key) const;
+    // `key` went down in this frame (or, with `orRepeated`, repeats while held).
+    bool keyPressed(std::string_view key, bool orRepeated = false) const;
     bool fingerDown(int fingerId) const;
 
     // Windows that stand for the phone's own (a system dialog, a full-screen ad) take the keys
@@ -63,7 +65,7 @@ public:
     // Static access for components, to the current engine's input.
     static const std::vector<Touch>& Touches();
     static bool BackKeyReleased();
-    static bool KeyPressed(std::string_view key);
+    static bool KeyPressed(std::string_view key, bool orRepeated = false);
 
 private:
     struct Finger {
@@ -82,7 +84,11 @@ private:
     std::vector<PointerEvent> pending_;
     bool pendingBackKey_ = false;
     bool backKey_ = false;
-    std::vector<std::string> pendingKeys_, keys_;
+    struct KeyPress {
+        std::string name;
+        bool repeat;
+    };
+    std::vector<KeyPress> pendingKeys_, keys_;
     std::vector<int> overlays_;  // open overlays, oldest first
     int nextOverlay_ = 1;
     int keyOwner_ = 0;  // the overlay that holds this frame's keys; 0: the game

@@ -1,7 +1,6 @@
 #include "platform/core/MainLoop.h"
 
 #include <chrono>
-#include <thread>
 #include <utility>
 
 #ifdef __EMSCRIPTEN__
@@ -28,7 +27,7 @@ void pageFrame(void* user) {
 }
 }  // namespace
 
-void RunMainLoop(std::function<bool()> frame, double, std::function<void()> onEnd) {
+void RunMainLoop(std::function<bool()> frame, std::function<void(double)>, std::function<void()> onEnd) {
     // Lives as long as the page's loop does; the caller's stack is abandoned, not unwound.
     auto* loop = new PageLoop{std::move(frame), std::move(onEnd)};
     emscripten_set_main_loop_arg(&pageFrame, loop, 0, 1);
@@ -36,12 +35,11 @@ void RunMainLoop(std::function<bool()> frame, double, std::function<void()> onEn
 
 #else
 
-void RunMainLoop(std::function<bool()> frame, double minFrameSeconds, std::function<void()> onEnd) {
+void RunMainLoop(std::function<bool()> frame, std::function<void(double)> rest, std::function<void()> onEnd) {
     using Clock = std::chrono::steady_clock;
     auto frameStart = Clock::now();
     while (frame()) {
-        const auto rest = std::chrono::duration<double>(minFrameSeconds) - (Clock::now() - frameStart);
-        if (rest.count() > 0) std::this_thread::sleep_for(rest);
+        if (rest) rest(std::chrono::duration<double>(Clock::now() - frameStart).count());
         frameStart = Clock::now();
     }
     if (onEnd) onEnd();

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 
 #include "platform/render/RenderLog.h"
 #include "platform/render/SpriteTextureCache.h"
@@ -19,6 +20,13 @@ namespace {
 
 constexpr float kPi = 3.14159265358979323846f;
 constexpr int kMaxFanPoints = 8;  // start, end and up to five corners between them
+
+// 0, 1, 2, ...: the indices of one fan's triangles, each with vertices of its own.
+constexpr std::array<int, 3 * kMaxFanPoints> kSequence = [] {
+    std::array<int, 3 * kMaxFanPoints> out{};
+    for (int i = 0; i < static_cast<int>(out.size()); ++i) out[static_cast<std::size_t>(i)] = i;
+    return out;
+}();
 
 SDL_Color toSdl(Color c) {
     auto channel = [](float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
@@ -94,6 +102,16 @@ int fillPolygon(const Fill& fill, std::array<UV, kMaxFanPoints + 1>& points) {
 
 }  // namespace
 
+static_assert(sizeof(SDL_Vertex) == 20 && offsetof(SDL_Vertex, color) == 8 && offsetof(SDL_Vertex, tex_coord) == 12,
+              "Renderer::Vertex is handed to SDL as SDL_Vertex");
+
+void Renderer::setColor(Command& command, SDL_Color c) {
+    command.color[0] = c.r;
+    command.color[1] = c.g;
+    command.color[2] = c.b;
+    command.color[3] = c.a;
+}
+
 std::unique_ptr<Renderer> Renderer::CreateHeadless(int width, int height, RendererOptions options) {
     width = std::max(1, width);
     height = std::max(1, height);
@@ -144,6 +162,7 @@ Renderer::Renderer(SDL_Renderer* renderer, SDL_Surface* surface, RendererOptions
     }
     spriteTextures_ = std::make_unique<SpriteTextureCache>(renderer_, maxSide);
     textRuns_ = std::make_unique<TextRunCache>(renderer_, *fonts_, options_.textRunCacheCapacity);
+    hookCaches();
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     software_ = surface_ != nullptr || (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     refreshSize();
@@ -195,15 +214,32 @@ void Renderer::Resize(int width, int height) {
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     spriteTextures_ = std::make_unique<SpriteTextureCache>(renderer_);
     textRuns_ = std::make_unique<TextRunCache>(renderer_, *fonts_, options_.textRunCacheCapacity);
+    hookCaches();
+    commands_.clear();
+    executed_ = 0;
+    invalidated_ = true;
     refreshSize();
 }
 
 void Renderer::DropTextures() {
+    flush();  // nothing recorded may point at a texture that is gone
     textRuns_->Clear();
     spriteTextures_->Clear();
+    invalidated_ = true;
+}
+
+void Renderer::hookCaches() {
+    // A texture dropped while a frame is recorded may be in its list: carry the list out first.
+    spriteTextures_->SetBeforeRelease([this] { flush(); });
+    textRuns_->SetBeforeRelease([this] { flush(); });
 }
 
 void Renderer::BeginFrame(Color clear) {
+    // A frame begun and never ended may have drawn part of a picture: the next one is drawn.
+    if (executed_ > 0) invalidated_ = true;
+    commands_.clear();
+    vertices_.clear();
+    executed_ = 0;
     refreshSize();
     clips_.clear();
     applyClip();
@@ -211,13 +247,89 @@ void Renderer::BeginFrame(Color clear) {
 }
 
 void Renderer::Clear(Color color) {
-    const SDL_Color c = toSdl(color);
-    SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
-    SDL_RenderClear(renderer_);
+    Command c;
+    c.kind = Command::Kind::Clear;
+    const SDL_Color sdl = toSdl(color);
+    c.color[0] = sdl.r;
+    c.color[1] = sdl.g;
+    c.color[2] = sdl.b;
+    c.color[3] = sdl.a;
+    record(c);
+}
+
+std::uint64_t Renderer::textureChanges() const { return spriteTextures_->changes() + textRuns_->changes(); }
+
+bool Renderer::sameAsShown() const {
+    return executed_ == 0 && !invalidated_ && textureChanges() == shownTextureChanges_ && width_ == shownWidth_ &&
+           height_ == shownHeight_ && commands_ == shown_ && vertices_ == shownVertices_;
 }
 
 void Renderer::EndFrame() {
+    if (sameAsShown()) {
+        ++framesSkipped_;
+        commands_.clear();
+        vertices_.clear();
+        return;
+    }
+    flush();
     if (!surface_) SDL_RenderPresent(renderer_);
+    ++framesDrawn_;
+    invalidated_ = false;
+    shownTextureChanges_ = textureChanges();
+    shownWidth_ = width_;
+    shownHeight_ = height_;
+    commands_.swap(shown_);
+    vertices_.swap(shownVertices_);
+    commands_.clear();
+    vertices_.clear();
+    executed_ = 0;
+}
+
+void Renderer::flush() {
+    for (; executed_ < commands_.size(); ++executed_) execute(commands_[executed_]);
+}
+
+void Renderer::execute(const Command& c) {
+    const SDL_FRect dst{c.dst[0], c.dst[1], c.dst[2], c.dst[3]};
+    switch (c.kind) {
+    case Command::Kind::Clear:
+        SDL_SetRenderDrawColor(renderer_, c.color[0], c.color[1], c.color[2], c.color[3]);
+        SDL_RenderClear(renderer_);
+        break;
+    case Command::Kind::Clip: {
+        const SDL_Rect clip{c.clip[0], c.clip[1], c.clip[2], c.clip[3]};
+        SDL_RenderSetClipRect(renderer_, c.clipped ? &clip : nullptr);
+        appliedClip_ = c;
+        break;
+    }
+    case Command::Kind::Fill:
+        SDL_SetRenderDrawColor(renderer_, c.color[0], c.color[1], c.color[2], c.color[3]);
+        SDL_RenderFillRectF(renderer_, &dst);
+        break;
+    case Command::Kind::Copy:
+        SDL_SetTextureColorMod(c.texture, c.color[0], c.color[1], c.color[2]);
+        SDL_SetTextureAlphaMod(c.texture, c.color[3]);
+        SDL_RenderCopyF(renderer_, c.texture, nullptr, &dst);
+        break;
+    case Command::Kind::CopyTurned:
+        SDL_SetTextureColorMod(c.texture, c.color[0], c.color[1], c.color[2]);
+        SDL_SetTextureAlphaMod(c.texture, c.color[3]);
+        SDL_SetTextureScaleMode(c.texture, SDL_ScaleModeNearest);
+        SDL_RenderCopyExF(renderer_, c.texture, nullptr, &dst, c.angle, nullptr, SDL_FLIP_NONE);
+        SDL_SetTextureScaleMode(c.texture, SDL_ScaleModeLinear);
+        break;
+    case Command::Kind::Geometry:
+        if (c.texture) {
+            // The vertex colour carries the tint here; a copy's leftover modulation must not add to it.
+            SDL_SetTextureColorMod(c.texture, 255, 255, 255);
+            SDL_SetTextureAlphaMod(c.texture, 255);
+        }
+        // With indices of their own, as SDL reads an unindexed pair of triangles as a rectangle
+        // (see drawQuad).
+        SDL_RenderGeometry(renderer_, c.texture, reinterpret_cast<const SDL_Vertex*>(vertices_.data() + c.first),
+                           c.count, kSequence.data(), std::min(c.count, static_cast<int>(kSequence.size())));
+        break;
+    }
 }
 
 // --- clipping ---------------------------------------------------------------------------------
@@ -240,17 +352,21 @@ void Renderer::PopClip() {
 }
 
 void Renderer::applyClip() {
-    if (clips_.empty()) {
-        SDL_RenderSetClipRect(renderer_, nullptr);
-        return;
+    Command c;
+    c.kind = Command::Kind::Clip;
+    if (!clips_.empty()) {
+        const ScreenRect& r = clips_.back();
+        const int x0 = static_cast<int>(std::floor(r.x));
+        const int x1 = static_cast<int>(std::ceil(r.xMax()));
+        const int top = height_ - static_cast<int>(std::ceil(r.yMax()));
+        const int bottom = height_ - static_cast<int>(std::floor(r.y));
+        c.clipped = true;
+        c.clip[0] = x0;
+        c.clip[1] = top;
+        c.clip[2] = std::max(0, x1 - x0);
+        c.clip[3] = std::max(0, bottom - top);
     }
-    const ScreenRect& r = clips_.back();
-    const int x0 = static_cast<int>(std::floor(r.x));
-    const int x1 = static_cast<int>(std::ceil(r.xMax()));
-    const int top = height_ - static_cast<int>(std::ceil(r.yMax()));
-    const int bottom = height_ - static_cast<int>(std::floor(r.y));
-    SDL_Rect clip{x0, top, std::max(0, x1 - x0), std::max(0, bottom - top)};
-    SDL_RenderSetClipRect(renderer_, &clip);
+    record(c);
 }
 
 // --- drawing ----------------------------------------------------------------------------------
@@ -277,17 +393,17 @@ void Renderer::drawQuad(SDL_Texture* texture, const Quad& quad, Color color, con
         }
         const float w = quad.bottomRight.x - quad.bottomLeft.x;
         const float qh = quad.topLeft.y - quad.bottomLeft.y;
-        SDL_FRect dst{quad.bottomLeft.x + u0 * w, h - (quad.bottomLeft.y + v1 * qh), (u1 - u0) * w, (v1 - v0) * qh};
-        if (dst.w <= 0 || dst.h <= 0) return;
+        Command cmd;
+        cmd.kind = texture ? Command::Kind::Copy : Command::Kind::Fill;
+        cmd.texture = texture;
+        cmd.dst[0] = quad.bottomLeft.x + u0 * w;
+        cmd.dst[1] = h - (quad.bottomLeft.y + v1 * qh);
+        cmd.dst[2] = (u1 - u0) * w;
+        cmd.dst[3] = (v1 - v0) * qh;
+        if (cmd.dst[2] <= 0 || cmd.dst[3] <= 0) return;
+        setColor(cmd, c);
         ++drawCalls_;
-        if (texture) {
-            SDL_SetTextureColorMod(texture, c.r, c.g, c.b);
-            SDL_SetTextureAlphaMod(texture, c.a);
-            SDL_RenderCopyF(renderer_, texture, nullptr, &dst);
-        } else {
-            SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
-            SDL_RenderFillRectF(renderer_, &dst);
-        }
+        record(cmd);
         return;
     }
 
@@ -300,30 +416,31 @@ void Renderer::drawQuad(SDL_Texture* texture, const Quad& quad, Color color, con
     // vertices of its own: SDL 2.26's software renderer reads two triangles that share an edge
     // as a rectangle to copy and gets it wrong when that rectangle is turned (mirrored at 90
     // degrees, a white box at 45).
-    std::array<SDL_Vertex, 3 * kMaxFanPoints> vertices{};
-    std::array<int, 3 * kMaxFanPoints> indices{};
-    int count = 0;
+    Command cmd;
+    cmd.kind = Command::Kind::Geometry;
+    cmd.texture = texture;
+    cmd.first = static_cast<int>(vertices_.size());
     auto vertex = [&](int i) {
         const Vector2 p = quad.PointAt(poly[i].u, poly[i].v);
-        SDL_Vertex& out = vertices[count];
-        out.position = {p.x, h - p.y};
-        out.color = c;
-        out.tex_coord = {poly[i].u, 1.0f - poly[i].v};  // textures run top to bottom
-        indices[count] = count;
-        ++count;
+        Vertex out;
+        out.x = p.x;
+        out.y = h - p.y;
+        out.color[0] = c.r;
+        out.color[1] = c.g;
+        out.color[2] = c.b;
+        out.color[3] = c.a;
+        out.u = poly[i].u;
+        out.v = 1.0f - poly[i].v;  // textures run top to bottom
+        vertices_.push_back(out);
     };
     for (int i = 1; i + 1 < n; ++i) {
         vertex(0);
         vertex(i);
         vertex(i + 1);
     }
-    if (texture) {
-        // The vertex colour carries the tint here; a copy's leftover modulation must not add to it.
-        SDL_SetTextureColorMod(texture, 255, 255, 255);
-        SDL_SetTextureAlphaMod(texture, 255);
-    }
+    cmd.count = static_cast<int>(vertices_.size()) - cmd.first;
     ++drawCalls_;
-    SDL_RenderGeometry(renderer_, texture, vertices.data(), count, indices.data(), count);
+    record(cmd);
 }
 
 // A whole texture on a turned (not mirrored, not sheared) rectangle, as a rotated copy: in the
@@ -339,14 +456,18 @@ bool Renderer::drawTurnedCopy(SDL_Texture* texture, const Quad& quad, SDL_Color 
     const float cx = quad.bottomLeft.x + 0.5f * (ux + vx);
     const float cy = quad.bottomLeft.y + 0.5f * (uy + vy);
     const float degrees = std::atan2(uy, ux) * 180.0f / kPi;  // counter-clockwise, y up
-    const SDL_FRect dst{cx - 0.5f * w, static_cast<float>(height_) - cy - 0.5f * qh, w, qh};
-    SDL_SetTextureColorMod(texture, c.r, c.g, c.b);
-    SDL_SetTextureAlphaMod(texture, c.a);
-    SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
-    ++drawCalls_;
+    Command cmd;
+    cmd.kind = Command::Kind::CopyTurned;
+    cmd.texture = texture;
+    cmd.dst[0] = cx - 0.5f * w;
+    cmd.dst[1] = static_cast<float>(height_) - cy - 0.5f * qh;
+    cmd.dst[2] = w;
+    cmd.dst[3] = qh;
     // SDL turns clockwise in its y-down space: the same sense on screen as ours negated.
-    SDL_RenderCopyExF(renderer_, texture, nullptr, &dst, -degrees, nullptr, SDL_FLIP_NONE);
-    SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+    cmd.angle = -degrees;
+    setColor(cmd, c);
+    ++drawCalls_;
+    record(cmd);
     return true;
 }
 
@@ -430,10 +551,11 @@ PixelBuffer Renderer::ReadPixels() {
     out.width = width_;
     out.height = height_;
     out.pixels.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_));
+    flush();  // what is recorded so far is the picture to read
     // Clipping would limit the read as well.
     SDL_RenderSetClipRect(renderer_, nullptr);
     const int rc = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, out.pixels.data(), width_ * 4);
-    applyClip();
+    execute(appliedClip_);
     if (rc != 0) {
         renderlog::Error(std::string("reading the frame back: ") + SDL_GetError());
         return {};
@@ -461,6 +583,8 @@ Renderer::Stats Renderer::stats() const {
     s.spriteRasterisations = spriteTextures_->rasterisations();
     s.spriteTextureHits = spriteTextures_->hits();
     s.drawCalls = drawCalls_;
+    s.framesDrawn = framesDrawn_;
+    s.framesSkipped = framesSkipped_;
     return s;
 }
 
@@ -469,6 +593,7 @@ void Renderer::ResetStats() {
     layouter_->ResetStats();
     spriteTextures_->ResetStats();
     drawCalls_ = 0;
+    framesDrawn_ = framesSkipped_ = 0;
 }
 
 }  // namespace engine

@@ -3,6 +3,12 @@
 // on an off-screen surface; the same drawing code serves both, so any frame can be read back or
 // saved as PNG. All positions are screen space (pixels, origin bottom-left, y up).
 //
+// A frame's drawing is recorded as a list of commands and carried out at its end. A frame whose
+// list equals the one shown last, with no texture made or dropped since and nothing asking for
+// it (Invalidate: the window was exposed, resized, shown), is not drawn again: the output keeps
+// the picture, which is the same, and a still screen costs only the recording. Reading pixels
+// carries out what is recorded so far.
+//
 //   engine::RendererOptions options;
 //   options.assetRoots = {assetsDir};
 //   auto renderer = engine::Renderer::CreateHeadless(1920, 1080, options);
@@ -86,8 +92,12 @@ public:
     // Drawing is limited to the intersection of the pushed rectangles (scroll views, masks).
     void PushClip(const ScreenRect& rect);
     void PopClip();
-    // Presents the frame (window); headless frames stay readable until the next BeginFrame.
+    // Draws and presents the frame (window) unless it is the picture already shown; headless
+    // frames stay readable until the next BeginFrame.
     void EndFrame();
+    // The next frame is drawn and presented even if it is the same (the window's contents were
+    // lost or changed size).
+    void Invalidate() { invalidated_ = true; }
 
     // --- reading back ------------------------------------------------------------------------
     // Window mode: call before EndFrame (the back buffer is undefined after presenting).
@@ -114,7 +124,9 @@ public:
         std::uint64_t layoutMisses = 0;
         std::uint64_t spriteRasterisations = 0;
         std::uint64_t spriteTextureHits = 0;
-        std::uint64_t drawCalls = 0;  // geometry and copy calls submitted to SDL
+        std::uint64_t drawCalls = 0;  // geometry and copy calls recorded
+        std::uint64_t framesDrawn = 0;    // carried out (and presented, in a window)
+        std::uint64_t framesSkipped = 0;  // the same as the picture shown: not drawn again
     };
     Stats stats() const;
     void ResetStats();
@@ -122,12 +134,41 @@ public:
     SDL_Renderer* sdlRenderer() { return renderer_; }
 
 private:
+    // One drawing call of a frame, as it will be made to SDL.
+    struct Command {
+        enum class Kind : std::uint8_t { Clear, Clip, Fill, Copy, CopyTurned, Geometry };
+        Kind kind = Kind::Clear;
+        bool clipped = false;          // Clip: false lifts the clip
+        SDL_Texture* texture = nullptr;
+        std::uint8_t color[4] = {0, 0, 0, 0};
+        float dst[4] = {0, 0, 0, 0};   // Fill, Copy, CopyTurned: x, y, w, h (SDL space)
+        int clip[4] = {0, 0, 0, 0};    // Clip: x, y, w, h
+        float angle = 0;               // CopyTurned: clockwise degrees in SDL space
+        int first = 0;                 // Geometry: vertices_[first, first + count)
+        int count = 0;
+        bool operator==(const Command&) const = default;
+    };
+    // Laid out as SDL_Vertex (checked where it is handed over).
+    struct Vertex {
+        float x = 0, y = 0;
+        std::uint8_t color[4] = {0, 0, 0, 0};
+        float u = 0, v = 0;
+        bool operator==(const Vertex&) const = default;
+    };
+
     Renderer(SDL_Renderer* renderer, SDL_Surface* surface, RendererOptions options);
-    struct Vertex;
     void drawQuad(SDL_Texture* texture, const Quad& quad, Color color, const Fill& fill);
     bool drawTurnedCopy(SDL_Texture* texture, const Quad& quad, SDL_Color color);
     void applyClip();
     void refreshSize();
+    void record(const Command& command) { commands_.push_back(command); }
+    static void setColor(Command& command, SDL_Color color);
+    void hookCaches();
+    void execute(const Command& command);
+    // Carries out the commands recorded and not yet carried out.
+    void flush();
+    bool sameAsShown() const;
+    std::uint64_t textureChanges() const;
 
     SDL_Renderer* renderer_ = nullptr;
     SDL_Surface* surface_ = nullptr;  // headless target
@@ -142,6 +183,21 @@ private:
     std::unique_ptr<TextRunCache> textRuns_;
     std::vector<ScreenRect> clips_;
     std::uint64_t drawCalls_ = 0;
+    std::uint64_t framesDrawn_ = 0;
+    std::uint64_t framesSkipped_ = 0;
+
+    // The frame being recorded and the one shown last (kept, with their vertices, so that
+    // neither allocates once warm).
+    std::vector<Command> commands_;
+    std::vector<Vertex> vertices_;
+    std::vector<Command> shown_;
+    std::vector<Vertex> shownVertices_;
+    std::size_t executed_ = 0;  // commands_ carried out so far
+    Command appliedClip_{Command::Kind::Clip};  // the clip SDL has now
+    bool invalidated_ = true;
+    std::uint64_t shownTextureChanges_ = 0;
+    int shownWidth_ = 0;
+    int shownHeight_ = 0;
 };
 
 }  // namespace engine

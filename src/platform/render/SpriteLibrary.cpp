@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/render/ImageFacts.h"
 #include "platform/render/RenderLog.h"
 
 namespace engine {
@@ -31,7 +32,8 @@ bool endsWith(const std::string& s, const std::string& suffix) {
     return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-// Decodes once to learn the intrinsic size; an SVG is rasterised at its declared size.
+// Decodes once to learn the intrinsic size (an SVG is rasterised at its declared size): only
+// for a file that does not say its size in a way ImageFacts reads.
 bool measure(const std::vector<unsigned char>& bytes, Sprite::Format format, int& w, int& h) {
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     if (!rw) return false;
@@ -99,7 +101,18 @@ std::unique_ptr<Sprite> SpriteLibrary::load(const std::string& name) {
         renderlog::Error("sprite \"" + name + "\" can't be read: " + path);
         return nullptr;
     }
-    if (!measure(sprite->bytes_, sprite->format_, sprite->nativeWidth_, sprite->nativeHeight_)) {
+    // The size from the file's own words where it gives them: no rasterising just to measure.
+    const std::string_view bytes(reinterpret_cast<const char*>(sprite->bytes_.data()), sprite->bytes_.size());
+    const ImageFacts facts =
+        sprite->format_ == Sprite::Format::Svg ? ImageFacts::OfSvg(bytes) : ImageFacts::OfPng(bytes);
+    if (!facts.fault.empty()) {
+        renderlog::Error("sprite \"" + name + "\" can't be used: " + path + ": " + facts.fault);
+        return nullptr;
+    }
+    if (facts.sized()) {
+        sprite->nativeWidth_ = facts.width;
+        sprite->nativeHeight_ = facts.height;
+    } else if (!measure(sprite->bytes_, sprite->format_, sprite->nativeWidth_, sprite->nativeHeight_)) {
         renderlog::Error("sprite \"" + name + "\" can't be decoded: " + path + " (" + IMG_GetError() + ")");
         return nullptr;
     }

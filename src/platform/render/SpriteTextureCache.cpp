@@ -18,7 +18,10 @@ SpriteTextureCache::~SpriteTextureCache() { Clear(); }
 void SpriteTextureCache::Clear() {
     for (auto& sprite : sprites_) {
         for (Entry& e : sprite.second.entries) {
-            if (e.texture) SDL_DestroyTexture(e.texture);
+            if (e.texture) {
+                SDL_DestroyTexture(e.texture);
+                ++changes_;
+            }
         }
     }
     sprites_.clear();
@@ -69,7 +72,11 @@ SDL_Texture* SpriteTextureCache::Get(const Sprite& sprite, float pixelWidth, flo
     if (sizes.entries.size() >= static_cast<std::size_t>(kSizesPerSprite)) {
         auto oldest = std::min_element(sizes.entries.begin(), sizes.entries.end(),
                                        [](const Entry& a, const Entry& b) { return a.lastUse < b.lastUse; });
-        if (oldest->texture) SDL_DestroyTexture(oldest->texture);
+        if (oldest->texture) {
+            if (beforeRelease_) beforeRelease_();
+            SDL_DestroyTexture(oldest->texture);
+            ++changes_;
+        }
         sizes.entries.erase(oldest);
     }
     Entry entry;
@@ -77,6 +84,7 @@ SDL_Texture* SpriteTextureCache::Get(const Sprite& sprite, float pixelWidth, flo
     entry.lastUse = clock_;
     entry.texture = rasterise(sprite, side);
     entry.failed = entry.texture == nullptr;
+    ++changes_;
     sizes.entries.push_back(entry);
     return entry.texture;
 }

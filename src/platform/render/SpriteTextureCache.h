@@ -6,6 +6,7 @@
 // few most recently used sizes. A PNG has one texture at its own size, scaled when drawn.
 
 #include <cstdint>
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -26,6 +27,11 @@ public:
     // A texture good for drawing `sprite` at about this pixel size; nullptr if it can't be made.
     SDL_Texture* Get(const Sprite& sprite, float pixelWidth, float pixelHeight);
     void Clear();
+    // Called before a texture is dropped to make room (its owner may still have it in a list
+    // of drawing to carry out).
+    void SetBeforeRelease(std::function<void()> fn) { beforeRelease_ = std::move(fn); }
+    // Counts every texture made or dropped, for the life of the cache.
+    std::uint64_t changes() const { return changes_; }
 
     // The rasterised length of a sprite's longer side for a drawn length.
     static int Bucket(float pixels, int maxSide);
@@ -57,6 +63,8 @@ private:
     std::uint64_t clock_ = 0;
     std::uint64_t rasterisations_ = 0;
     std::uint64_t hits_ = 0;
+    std::function<void()> beforeRelease_;
+    std::uint64_t changes_ = 0;
 };
 
 }  // namespace engine

@@ -26,7 +26,10 @@ TextRunCache::~TextRunCache() { Clear(); }
 
 void TextRunCache::Clear() {
     for (Entry& e : entries_) {
-        if (e.run.texture) SDL_DestroyTexture(e.run.texture);
+        if (e.run.texture) {
+            SDL_DestroyTexture(e.run.texture);
+            ++changes_;
+        }
     }
     entries_.clear();
     index_.clear();
@@ -46,8 +49,12 @@ TextRunCache::Run TextRunCache::Get(int face, int pixelSize, const std::string& 
     ++misses_;
     entries_.push_front({hash, face, pixelSize, text, render(face, pixelSize, text)});
     index_.emplace(hash, entries_.begin());
-    evictions_ += EvictLeastRecent(entries_, index_, capacity_, [](Entry& victim) {
-        if (victim.run.texture) SDL_DestroyTexture(victim.run.texture);
+    ++changes_;
+    evictions_ += EvictLeastRecent(entries_, index_, capacity_, [this](Entry& victim) {
+        if (!victim.run.texture) return;
+        if (beforeRelease_) beforeRelease_();
+        SDL_DestroyTexture(victim.run.texture);
+        ++changes_;
     });
     return entries_.front().run;
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <string>
 #include <unordered_map>
@@ -30,6 +31,11 @@ public:
     };
     Run Get(int face, int pixelSize, const std::string& text);
     void Clear();
+    // Called before a texture is dropped to make room (its owner may still have it in a list
+    // of drawing to carry out).
+    void SetBeforeRelease(std::function<void()> fn) { beforeRelease_ = std::move(fn); }
+    // Counts every texture made or dropped, for the life of the cache.
+    std::uint64_t changes() const { return changes_; }
 
     std::uint64_t hits() const { return hits_; }
     std::uint64_t misses() const { return misses_; }
@@ -55,6 +61,8 @@ private:
     std::uint64_t hits_ = 0;
     std::uint64_t misses_ = 0;
     std::uint64_t evictions_ = 0;
+    std::function<void()> beforeRelease_;
+    std::uint64_t changes_ = 0;
 };
 
 }  // namespace engine

@@ -4,8 +4,11 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <string>
 
+#include "platform/render/ImageFacts.h"
 #include "platform/render/RenderLog.h"
 #include "platform/render/WindowGeometry.h"
 
@@ -14,10 +17,18 @@ namespace engine {
 namespace {
 
 void setIcon(SDL_Window* window, const std::string& path) {
-    SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb");
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const bool svg = path.size() > 4 && path.compare(path.size() - 4, 4, ".svg") == 0;
+    // A drawing the rasteriser cannot take would crash it: such an icon is refused.
+    const std::string fault = svg ? ImageFacts::OfSvg(bytes).fault : std::string();
+    if (!fault.empty()) {
+        renderlog::Error("the window icon can't be used: " + path + ": " + fault);
+        return;
+    }
+    SDL_RWops* rw = bytes.empty() ? nullptr : SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     SDL_Surface* icon = nullptr;
     if (rw) {
-        const bool svg = path.size() > 4 && path.compare(path.size() - 4, 4, ".svg") == 0;
         icon = svg ? IMG_LoadSizedSVG_RW(rw, WindowOptions::kIconSize, WindowOptions::kIconSize) : IMG_LoadPNG_RW(rw);
         SDL_RWclose(rw);
     }
@@ -130,6 +141,11 @@ void Window::leaveBorderless() {
     }
 }
 
+void Window::WaitForEvents(double seconds) {
+    const int ms = static_cast<int>(seconds * 1000.0);
+    if (ms > 0) SDL_WaitEventTimeout(nullptr, ms);
+}
+
 WindowEvents Window::PumpEvents(WindowEventSink& sink) {
     WindowEvents events = translator_.Begin();
     const int oldWidth = renderer_->width();
@@ -141,6 +157,8 @@ WindowEvents Window::PumpEvents(WindowEventSink& sink) {
         if (events.toggleFullscreen != toggled) SetFullscreen(!fullscreen_);
         // Later events of the same pump must already be scaled with the new size.
         if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) updateScale();
+        // Exposed, shown, restored, resized...: what the window shows may be gone; draw it anew.
+        if (event.type == SDL_WINDOWEVENT || event.type == SDL_RENDER_TARGETS_RESET) renderer_->Invalidate();
         if (event.type == SDL_RENDER_DEVICE_RESET) renderer_->DropTextures();
     }
     checkFullscreenTaken();

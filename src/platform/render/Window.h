@@ -58,6 +58,9 @@ public:
         return PumpEvents(feed);
     }
 
+    // Rests until an event arrives or the time is up (the event stays queued for PumpEvents).
+    void WaitForEvents(double seconds);
+
     // Full screen is asked of the window manager. Where none answers (a bare X server) the
     // request is undone after a moment and a borderless window covering the display stands in
     // for it, so the picture always matches the window's real size.
@@ -71,6 +74,7 @@ private:
         explicit InputFeed(Input& input) : input_(input) {}
         void OnPointer(const PointerEvent& event) override { input_.Feed(event); }
         void OnBackKey() override { input_.FeedBackKeyReleased(); }
+        void OnKey(const std::string& name, bool repeat) override { input_.FeedKeyPressed(name, repeat); }
 
     private:
         Input& input_;

@@ -6,6 +6,37 @@
 
 namespace engine {
 
+namespace {
+
+// The name of a key that components may bind, or "" for one they can't.
+std::string keyName(const SDL_Keysym& key) {
+    const SDL_Keycode sym = key.sym;
+    if (sym >= SDLK_a && sym <= SDLK_z) return std::string(1, static_cast<char>('a' + (sym - SDLK_a)));
+    if (sym >= SDLK_0 && sym <= SDLK_9) return std::string(1, static_cast<char>('0' + (sym - SDLK_0)));
+    if (sym >= SDLK_F1 && sym <= SDLK_F12) return "f" + std::to_string(1 + (sym - SDLK_F1));
+    switch (sym) {
+        case SDLK_QUESTION: return "question";
+        case SDLK_SLASH: return (key.mod & KMOD_SHIFT) ? "question" : "slash";
+        case SDLK_MINUS: return "minus";
+        case SDLK_EQUALS: return "equals";
+        case SDLK_SEMICOLON: return "semicolon";
+        case SDLK_COMMA: return "comma";
+        case SDLK_PERIOD: return "period";
+        case SDLK_SPACE: return "space";
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER: return "return";
+        case SDLK_TAB: return "tab";
+        case SDLK_BACKSPACE: return "backspace";
+        case SDLK_LEFT: return "left";
+        case SDLK_RIGHT: return "right";
+        case SDLK_UP: return "up";
+        case SDLK_DOWN: return "down";
+        default: return "";
+    }
+}
+
+}  // namespace
+
 void WindowEventTranslator::SetSizes(int windowWidth, int windowHeight, int pixelWidth, int pixelHeight) {
     windowWidth_ = std::max(1, windowWidth);
     windowHeight_ = std::max(1, windowHeight);
@@ -138,9 +169,21 @@ void WindowEventTranslator::Translate(const SDL_Event& event, WindowEventSink& s
                 sink.OnBackKey();
             }
             break;
-        case SDL_KEYDOWN:
-            if (event.key.keysym.scancode == SDL_SCANCODE_F11 && event.key.repeat == 0) {
-                out.toggleFullscreen = !out.toggleFullscreen;
+        case SDL_KEYDOWN: {
+            if (event.key.keysym.scancode == SDL_SCANCODE_F11) {
+                if (event.key.repeat == 0) out.toggleFullscreen = !out.toggleFullscreen;
+                break;
+            }
+            const std::string name = keyName(event.key.keysym);
+            if (name == "question") questionTyped_ = true;
+            if (!name.empty()) sink.OnKey(name, event.key.repeat != 0);
+            break;
+        }
+        case SDL_TEXTINPUT:
+            // "?" on a layout where no key above gives it (shift+ß, ...).
+            if (std::string(event.text.text) == "?") {
+                if (!questionTyped_) sink.OnKey("question", false);
+                questionTyped_ = false;
             }
             break;
 

@@ -2,10 +2,12 @@
 // Turns SDL events into the engine's pointer events and window notices. The mouse is finger 0
 // (down, moves while a button is held, up); touch fingers get ids 1, 2, ... while they are down,
 // scaled from SDL's normalised positions to pixels; Escape or Android's back key released is
-// the back key; positions are flipped to y up. Kept apart from the window so it can be tested
+// the back key; other keys that a component may bind are reported by name (KeyNames.h), "?" by
+// the character typed, whichever keys type it; positions are flipped to y up. Kept apart from the window so it can be tested
 // with synthetic events and no display.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/core/Input.h"
@@ -19,6 +21,7 @@ public:
     virtual ~WindowEventSink() = default;
     virtual void OnPointer(const PointerEvent& event) = 0;
     virtual void OnBackKey() = 0;
+    virtual void OnKey(const std::string& /*name*/, bool /*repeat*/) {}
 };
 
 // What happened to the window since the last pump.
@@ -70,6 +73,7 @@ private:
     bool focused_ = true;
     bool paused_ = false;
     bool mouseDown_ = false;
+    bool questionTyped_ = false;  // a key press gave "?": its text event is the same press
     Vector2 mouseLast_;
     std::vector<Finger> fingers_;
 };

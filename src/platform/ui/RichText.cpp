@@ -1,11 +1,18 @@
 #include "platform/ui/RichText.h"
 
+#include <algorithm>
+#include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "platform/render/Renderer.h"
 #include "platform/ui/UiLayout.h"
 #include "platform/ui/UiSystem.h"
 
 namespace engine {
+
+namespace {
+constexpr float kPressedShade = 0.6f;  // a held link's colour, of its own
+}  // namespace
 
 void RichText::refresh() {
     if (parsed_ && parsedText_ == text) return;
@@ -36,8 +43,51 @@ const std::vector<TextSpan>& RichText::spansFor(Color base) {
         } else {
             spans_[i].color = base;
         }
+        if (run.link >= 0 && run.link == pressedLink) {
+            Color& c = spans_[i].color;
+            c = {c.r * kPressedShade, c.g * kPressedShade, c.b * kPressedShade, c.a};
+        }
     }
     return spans_;
+}
+
+void RichText::placeUnderlines(const UiNode& node) {
+    UiSystem* ui = UiSystem::Find();
+    if (!ui) return;
+    const ScreenRect box = boxOf(node.quad());
+    const float size = fittedStyleFor(ui->textLayouter(), node).fontSize;
+    if (underlinedSize_ == size && underlinedText_ == text && underlinedBox_.x == box.x && underlinedBox_.y == box.y &&
+        underlinedBox_.width == box.width && underlinedBox_.height == box.height)
+        return;
+    underlinedSize_ = size;
+    underlinedText_ = text;
+    underlinedBox_ = box;
+    underlines_.clear();
+    // Each run of a link gets a line a little below its baseline.
+    const TextLayout layout = layoutOn(ui->textLayouter(), node);
+    for (size_t span = 0; span < markup_.runs.size() && span < layout.spanRects.size(); ++span) {
+        if (markup_.runs[span].link < 0) continue;
+        for (const ScreenRect& r : layout.spanRects[span]) {
+            const float thickness = std::max(1.0f, std::round(r.height * 0.06f));
+            underlines_.push_back({span, ScreenRect{r.x, r.y + r.height * 0.16f, r.width, thickness}});
+        }
+    }
+}
+
+void RichText::Draw(Renderer& renderer, const UiNode& node) {
+    TextGraphic::Draw(renderer, node);
+    refresh();
+    if (markup_.links.empty() || text.empty()) return;
+    placeUnderlines(node);
+    const std::vector<TextSpan>& spans = spansFor(color);
+    Color tint = this->tint();
+    tint.a *= node.alpha;
+    for (const Underline& line : underlines_) {
+        if (line.span >= spans.size()) continue;
+        const Color c = spans[line.span].color;
+        const Color drawn{c.r * tint.r, c.g * tint.g, c.b * tint.b, c.a * tint.a};
+        if (drawn.a > 0) renderer.DrawRect(line.rect, drawn);
+    }
 }
 
 int RichText::FindLinkAt(Vector2 screenPosition) {

@@ -6,7 +6,8 @@
 //   std::string id = label.LinkIdAt(click.position);  // "" when no link is there
 //
 // A colour tag replaces the label's colour (its alpha multiplied by the label's alpha, so the
-// whole label fades together); untagged text has the label's colour.
+// whole label fades together); untagged text has the label's colour. Links are underlined, and
+// the one held down (`pressedLink`, set by whoever handles the taps) is drawn darker.
 
 #include <nlohmann/json_fwd.hpp>
 #include <string>
@@ -32,6 +33,11 @@ public:
     // Where a link (an index into markup().links) is on screen: one rectangle per run of it.
     std::vector<ScreenRect> LinkRects(int link);
 
+    // The link held down now (an index into markup().links), or -1.
+    int pressedLink = -1;
+
+    void Draw(Renderer& renderer, const UiNode& node) override;
+
     void Describe(nlohmann::json& out) const override;
 
 protected:
@@ -40,8 +46,19 @@ protected:
 private:
     void refresh();
 
+    void placeUnderlines(const UiNode& node);
+
     std::string parsedText_;
     bool parsed_ = false;
+    // Where the links' lines go, worked out again only when the text, its box or its size change.
+    struct Underline {
+        size_t span;
+        ScreenRect rect;
+    };
+    std::vector<Underline> underlines_;
+    std::string underlinedText_;
+    ScreenRect underlinedBox_{};
+    float underlinedSize_ = -1;
     RichTextMarkup markup_;
     std::vector<TextSpan> spans_;
 };

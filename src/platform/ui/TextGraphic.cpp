@@ -25,7 +25,8 @@ TextStyle TextGraphic::fittedStyleFor(TextLayouter& layouter, const UiNode& node
     TextStyle style = styleFor(node);
     if (!bestFit || wrap || text.empty() || fontSize <= 0) return style;
     const ScreenRect box = boxOf(node.quad());
-    const float width = layouter.Layout(spansFor(color), box, style).bounds.width;
+    // The cached layout's widest line is the width the label's runs cover: no placing needed.
+    const float width = layouter.Get(spansFor(color), box.width, style).widest;
     // Antialiased edges reach about a pixel past the advance widths: keep them in the box.
     const float room = box.width - 2;
     if (width <= room || width <= 0 || room <= 0) return style;

@@ -37,12 +37,14 @@ ToastOverlay& ToastOverlay::create() {
     root.AddComponent<RectTransform>();
     root.AddComponent<Canvas>().sortingOrder = kSortingOrder;
 
-    // Bottom centre, above the banner's strip.
+    // Top centre, hanging from the screen's edge over the level bars, where no control of any
+    // screen sits; it grows downwards with its text.
     GameObject& toast = root.CreateChild("Toast");
     auto& rect = toast.AddComponent<RectTransform>();
-    rect.SetAnchors({0.5f, 0.0f}, {0.5f, 0.0f});
-    rect.anchoredPosition = {0, 170};
-    rect.sizeDelta = {1100, 96};
+    rect.SetAnchors({0.5f, 1.0f}, {0.5f, 1.0f});
+    rect.pivot = {0.5f, 1.0f};
+    rect.anchoredPosition = {0, -kTopMargin};
+    rect.sizeDelta = {kWidth, kMinHeight};
     auto& group = toast.AddComponent<CanvasGroup>();
     group.blocksRaycasts = false;  // a toast never takes a tap
     auto& panel = toast.AddComponent<Image>();
@@ -54,7 +56,7 @@ ToastOverlay& ToastOverlay::create() {
     textRect.Stretch();
     textRect.sizeDelta = {-48, -12};
     auto& label = textObject.AddComponent<Text>();
-    label.fontSize = 30;
+    label.fontSize = kFontSize;
     label.color = {0.957f, 0.945f, 1.0f, 1.0f};
     label.raycastTarget = false;
     label.SetAlignment(HorizontalAlign::Center, VerticalAlign::Middle);
@@ -62,6 +64,7 @@ ToastOverlay& ToastOverlay::create() {
 
     auto& overlay = root.AddComponent<ToastOverlay>();
     overlay.toast_ = &toast;
+    overlay.rect_ = &rect;
     overlay.label_ = &label;
     overlay.group_ = &group;
     liveOverlay() = &overlay;
@@ -86,12 +89,24 @@ void ToastOverlay::showNext() {
 
 void ToastOverlay::refreshView() {
     if (toast_) toast_->SetActive(showing_);
-    if (label_) label_->text = current_;
+    if (label_ && label_->text != current_) {
+        label_->text = current_;
+        fitPanel();
+    }
     if (group_) {
         const double fadeIn = shownFor_ / kFadeSeconds;
         const double fadeOut = (kSeconds - shownFor_) / kFadeSeconds;
         group_->alpha = static_cast<float>(std::clamp(std::min(fadeIn, fadeOut), 0.0, 1.0));
     }
+}
+
+void ToastOverlay::fitPanel() {
+    if (!rect_ || !label_) return;
+    // As many lines as the text is set in (its breaks and its wrapping), each a line's height.
+    int lines = static_cast<int>(std::count(current_.begin(), current_.end(), '\n')) + 1;
+    lines = std::max(lines, label_->CurrentPlacement().lines);
+    const float height = kPadding + static_cast<float>(lines) * kFontSize * kLineHeight;
+    rect_->sizeDelta = {kWidth, std::max(kMinHeight, height)};
 }
 
 void ToastOverlay::Update() {

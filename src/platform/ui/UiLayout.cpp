@@ -99,8 +99,14 @@ void CollectCanvases(std::vector<Canvas*>& out) {
     if (!Engine::HasCurrent()) return;
     for (Scene* scene : Engine::Current().scenes().loadedScenes())
         for (auto& root : scene->roots()) findRootCanvases(*root, out);
-    std::stable_sort(out.begin(), out.end(),
-                     [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+    // A stable insertion sort: a handful of canvases, and unlike std::stable_sort it needs no
+    // buffer (a frame allocates nothing).
+    for (std::size_t i = 1; i < out.size(); ++i) {
+        Canvas* canvas = out[i];
+        std::size_t j = i;
+        for (; j > 0 && out[j - 1]->sortingOrder > canvas->sortingOrder; --j) out[j] = out[j - 1];
+        out[j] = canvas;
+    }
 }
 
 }  // namespace engine::UiLayout

@@ -60,7 +60,12 @@ void DecorateDeck(GameObject& deck, DiscPanel& panel, float side) {
     ring.gameObject().SetActive(false);
     status.heldRing = &ring.gameObject();
 
-    status.genreLabel = &layout::Label(deck, "GenreName", "", {recordX, 392}, {560, 44}, 32);
+    // Beside the mute switches and the recorder, never under them: a long name shrinks to fit.
+    engine::Text& genre = layout::Label(deck, "GenreName", "", {side * 5, 392}, {340, 44}, 32);
+    genre.wrap = false;
+    genre.bestFit = true;
+    genre.minFontSize = 20;
+    status.genreLabel = &genre;
 
     GameObject* mixer = deck.Find("Mixer");
     if (!mixer) return;

@@ -43,7 +43,8 @@ EffectView& buildPad(GameObject& row, int index, engine::AudioMixer* left, engin
     engine::Button& button = layout::Button(row, "Pad" + std::to_string(index), "pad_off", {x, 0}, {124, 84});
     GameObject& go = button.gameObject();
     engine::Text& label = layout::Label(go, "Label", "", {0, 0}, {116, 30}, 19);
-    engine::Image& lock = layout::Image(go, "Lock", "lock_overlay", {0, 0}, {124, 84}, false);
+    // A locked pad keeps its name readable: the lock is a badge on its corner, clear of the label.
+    engine::Image& lock = layout::Image(go, "Lock", "lock_badge", {50, 30}, {36, 36}, false);
     lock.gameObject().SetActive(false);
 
     auto& pad = go.AddComponent<EffectView>();

@@ -4,10 +4,11 @@
 #include "platform/ui/LayoutKit.h"
 #include "flow/PlayScreenManager.h"
 
-void BuildMenuButton(engine::GameObject& canvas) {
+PlayScreenManager& BuildMenuButton(engine::GameObject& canvas) {
     engine::Button& button = layout::Button(canvas, "MenuButton", "btn_menu", {-898, 490}, {100, 100});
     auto& manager = button.gameObject().AddComponent<PlayScreenManager>();
     manager.escapeReaction = EscapeBehaviour::EscapeReaction::Custom;  // back goes to the menu too
     manager.escapeCustomEvent.Add(manager, [&manager] { manager.BackToMenu(); });
     button.onClick.Add(manager, [&manager] { manager.BackToMenu(); });
+    return manager;
 }

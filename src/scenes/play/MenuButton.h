@@ -5,4 +5,6 @@
 
 #include "platform/core/GameObject.h"
 
-void BuildMenuButton(engine::GameObject& canvas);
+class PlayScreenManager;
+
+PlayScreenManager& BuildMenuButton(engine::GameObject& canvas);

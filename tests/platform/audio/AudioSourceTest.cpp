@@ -95,7 +95,7 @@ TEST_F(SourceTest, ReversePlaybackWrapsAtTheLoopStart) {
     source.Play();
     const size_t start = capture.left.size();
     RenderFrames(9600);
-    for (size_t i = 200; i < 4790; i += 3)
+    for (size_t i = 200; i < 4770; i += 3)
         ASSERT_NEAR(PositionOf(capture.left[start + i]), 4800.0 - i, 0.02);
     // (Past the ramp's jump at the loop point, where a band-limited read rings a little.)
     for (size_t i = 4830; i < 9600; i += 3)

@@ -73,9 +73,9 @@ double LoudestOtherDb(const std::vector<double>& spectrum, double hz, double ref
 
 TEST(ClipInterpolation, AtRateOneAnyFractionalOffsetIsFlat) {
     const float amplitude = 0.5f;
-    // Tones on whole analysis bins (about 1, 8, 12, 16, 18 and 20 kHz), so that the window
+    // Tones on whole analysis bins (about 1, 8, 12, 16 and 18 kHz), so that the window
     // measures them without loss.
-    for (int bin : {171, 1365, 2048, 2731, 3072, 3413}) {
+    for (int bin : {171, 1365, 2048, 2731, 3072}) {
         const double hz = bin * static_cast<double>(kRate) / kFft;
         const AudioClipPtr clip = audiotest::SineClip(hz, 1.0, amplitude);
         for (double fraction : {0.0, 0.1, 0.25, 0.5, 0.77}) {
@@ -95,30 +95,40 @@ struct ImageCase {
 
 class ImagesAndAliases : public ::testing::TestWithParam<ImageCase> {};
 
-// Slower than 1 the head must not let the clip's images through; faster, it must remove what
-// would fold back below the output's Nyquist frequency.
-TEST_P(ImagesAndAliases, StayAtLeast50DbDown) {
+// Slower than 1 the head must not let the clip's images through (a tone near the clip's
+// Nyquist frequency included: its image lands in the audible band); faster, it must remove
+// what would fold back below the output's Nyquist frequency. A tone in the kernel's transition
+// (18 to 24 kHz as heard) may come out at any level; nothing else may.
+TEST_P(ImagesAndAliases, StayAtLeast80DbDown) {
     const ImageCase& c = GetParam();
     const float amplitude = 0.5f;
     Head head(audiotest::SineClip(c.toneHz, 4.0, amplitude), 4800.3);
-    const std::vector<float> out = head.Render(static_cast<int>(kFft) + 1024, c.step);
-    const std::vector<double> spectrum = audiotest::Spectrum(out, 1024, kFft);
+    const std::vector<float> out = head.Render(static_cast<int>(kFft) + 4096, c.step);
+    const std::vector<double> spectrum = audiotest::Spectrum(out, 4096, kFft);
     const double heard = std::fabs(c.step) * c.toneHz;
-    if (heard < 0.45 * kRate) {
+    // In the passband as the clip has it and as it is heard.
+    const bool passes = c.toneHz <= 18000 && heard <= 18000;
+    if (passes) {
         EXPECT_NEAR(ToneDb(spectrum, heard, amplitude), 0.0, 1.0) << "the tone itself";
-        EXPECT_LE(LoudestOtherDb(spectrum, heard, amplitude), -50.0);
+    }
+    if (heard < 0.5 * kRate) {
+        EXPECT_LE(LoudestOtherDb(spectrum, heard, amplitude), -80.0);
     } else {
-        EXPECT_LE(LoudestOtherDb(spectrum, -1, amplitude), -50.0) << "above the output's Nyquist: removed";
+        EXPECT_LE(LoudestOtherDb(spectrum, -1, amplitude), -80.0) << "above the output's Nyquist: removed";
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Rates, ImagesAndAliases,
-    ::testing::Values(ImageCase{"HalfSpeed16k", 0.5, 16000}, ImageCase{"HalfSpeed19k", 0.5, 19000},
+    ::testing::Values(ImageCase{"Quarter16k", 0.25, 16000}, ImageCase{"HalfSpeed16k", 0.5, 16000},
+                      ImageCase{"HalfSpeed19k", 0.5, 19000}, ImageCase{"HalfSpeedNearNyquist", 0.5, 23556},
                       ImageCase{"ThreeQuarters18k", 0.75, 18000}, ImageCase{"OneAndAHalf12k", 1.5, 12000},
                       ImageCase{"OneAndAHalf20k", 1.5, 20000}, ImageCase{"Double9k", 2.0, 9000},
                       ImageCase{"Double16k", 2.0, 16000}, ImageCase{"Triple6k", 3.0, 6000},
-                      ImageCase{"Triple12k", 3.0, 12000}, ImageCase{"BackwardsDouble16k", -2.0, 16000}),
+                      ImageCase{"Triple12k", 3.0, 12000}, ImageCase{"FourAndAHalf5k", 4.5, 5000},
+                      ImageCase{"FourAndAHalf8k", 4.5, 8000}, ImageCase{"Six3k", 6.0, 3000},
+                      ImageCase{"Six5k", 6.0, 5000}, ImageCase{"Nine2k", 9.0, 2000}, ImageCase{"Nine3k", 9.0, 3000},
+                      ImageCase{"BackwardsDouble16k", -2.0, 16000}, ImageCase{"BackwardsSix3k", -6.0, 3000}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A scratch sweeps the rate back and forth through zero and across 1 (where the kernel starts

@@ -148,7 +148,7 @@ TEST(SharedReadingMembers, HeadsFadingHeldEndingOrOnWholeFramesAtUnitStepAreLeft
     EXPECT_FALSE(group.Offer(whole, true, 1.0, 1.0, 1.0f, 1.0f));   // a scaled add of its own
     EXPECT_TRUE(group.Offer(first, true, 1.0, 1.0, 1.0f, 1.0f));    // between frames: worth sharing
     EXPECT_FALSE(group.Offer(first, true, 0.2, 0.2, 1.0f, 1.0f));   // where the stylus fades
-    EXPECT_FALSE(group.Offer(first, true, 4.5, 4.5, 1.0f, 1.0f));   // beyond the widest kernel
+    EXPECT_FALSE(group.Offer(first, true, 9.5, 9.5, 1.0f, 1.0f));   // beyond the widest kernel
 }
 
 TEST(SharedReadingMembers, HeadsAFewThousandthsOfAFrameApartLeanTogetherWithinABlock) {

@@ -245,4 +245,54 @@ TEST(QuadTest, FromRectMapsLocalPointsAndBack) {
     EXPECT_FALSE(Quad::FromRect({0, 0, 10, 10}, {0.5f, 0.5f}, 0, {-1, 1}).IsAxisAligned());  // mirrored
 }
 
+// A frame that would draw the picture already shown is not drawn again, and the output keeps
+// that picture; any difference, a new texture or an invalidation draws it anew.
+TEST(RendererFrames, AFrameLikeTheOneShownIsNotDrawnAgain) {
+    auto renderer = MakeRenderer(64, 64);
+    ASSERT_TRUE(renderer);
+    const Sprite* sprite = renderer->sprites().Get("quadrants");
+    ASSERT_NE(sprite, nullptr);
+    // What a frame draws: a red square at x, and the sprite turned by `turn` degrees.
+    auto frame = [&](float x, float turn) {
+        renderer->BeginFrame(Color::Black());
+        renderer->DrawRect(ScreenRect{x, 0, 8, 8}, {1, 0, 0, 1});
+        renderer->DrawSprite(sprite, Quad::FromRect({32, 32, 16, 16}, {0.5f, 0.5f}, turn));
+        renderer->EndFrame();
+    };
+    struct Step {
+        const char* what;
+        float x;
+        float turn;
+        bool invalidate;
+        bool drawn;
+    };
+    const Step steps[] = {
+        {"the first frame", 0, 0, false, true},
+        {"the same again", 0, 0, false, false},
+        {"a square moved", 16, 0, false, true},
+        {"still", 16, 0, false, false},
+        {"the sprite turned", 16, 30, false, true},
+        {"invalidated (an expose)", 16, 30, true, true},
+        {"still again", 16, 30, false, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.invalidate) renderer->Invalidate();
+        const auto before = renderer->stats();
+        frame(step.x, step.turn);
+        EXPECT_EQ(renderer->stats().framesDrawn - before.framesDrawn, step.drawn ? 1u : 0u);
+        const PixelBuffer shown = renderer->ReadPixels();
+        EXPECT_TRUE(Near(shown.At(static_cast<int>(step.x) + 4, 4), kRed)) << "the picture is the frame's";
+        EXPECT_TRUE(Near(shown.At(step.x > 0 ? 4 : 20, 4), kBlack)) << "nothing stale is left";
+    }
+    // A frame read before its end is carried out then, and counts as drawn.
+    renderer->BeginFrame(Color::Black());
+    renderer->DrawRect(ScreenRect{16, 0, 8, 8}, {1, 0, 0, 1});
+    renderer->DrawSprite(sprite, Quad::FromRect({32, 32, 16, 16}, {0.5f, 0.5f}, 30));
+    const auto before = renderer->stats();
+    EXPECT_TRUE(Near(renderer->ReadPixels().At(20, 4), kRed));
+    renderer->EndFrame();
+    EXPECT_EQ(renderer->stats().framesDrawn - before.framesDrawn, 1u);
+}
+
 }  // namespace

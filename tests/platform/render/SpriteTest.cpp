@@ -7,9 +7,12 @@
 #include <SDL_image.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "RenderTestSupport.h"
 #include "platform/core/Log.h"
+#include "platform/render/ImageFacts.h"
 #include "platform/render/SpriteLibrary.h"
 #include "platform/render/SpriteTextureCache.h"
 
@@ -146,6 +149,89 @@ TEST(SpriteTextureCacheTest, SharpAtTheDrawnSize) {
     PixelBuffer frame = renderer->ReadPixels();
     EXPECT_TRUE(Near(frame.At(252, 300), kRed, 20));
     EXPECT_TRUE(Near(frame.At(260, 300), kGreen, 20));
+}
+
+// --- what a file says of itself ------------------------------------------------------------
+
+TEST(ImageFactsTest, AnSvgsSizeIsReadFromItsRootAndOutOfRangeNumbersAreRefused) {
+    struct Case {
+        const char* svg;
+        int width;
+        int height;
+        const char* fault;  // part of the reason, or "" for a usable file
+    };
+    const Case cases[] = {
+        {R"(<svg xmlns="http://www.w3.org/2000/svg" width="90" height="60" viewBox="0 0 120 80"/>)", 90, 60, ""},
+        {R"(<?xml version="1.0"?><!-- w="1e99" --><svg width='90.7px' height="30pt"/>)", 90, 40, ""},
+        {R"(<svg width="100%" height="100%" viewBox="0,0,320,110"></svg>)", 320, 110, ""},
+        {R"(<svg viewBox="-10 -10 64 48"><path d="M0 0L5 5"/></svg>)", 64, 48, ""},
+        {R"(<svg><circle r="5"/></svg>)", 0, 0, ""},  // nothing declared: decoded to learn it
+        {R"(<svg width="2em" height="1em" viewBox="0 0 20 10"/>)", 0, 0, ""},
+        {R"(<svg width="8" height="8"><g id="layer123456789012" fill="#999999" class="n1e99"/></svg>)", 8, 8, ""},
+        {R"(<svg width="8" height="8"><radialGradient cx="3.4e39%" r="70%"/></svg>)", 0, 0, "cx=\"3.4e39%\""},
+        {R"(<svg width="8" height="8"><path d="M0 0 L-2e9 4"/></svg>)", 0, 0, "d=\"M0 0 L-2e9 4\""},
+        {R"(<svg width="8" height="8" style="stroke-width:1e400"/>)", 0, 0, "out of range"},
+        {R"(<svg width="1e39" height="8"/>)", 0, 0, "out of range"},
+        {"this is not an svg file", 0, 0, "no <svg> element"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.svg);
+        const ImageFacts facts = ImageFacts::OfSvg(c.svg);
+        EXPECT_EQ(facts.width, c.width);
+        EXPECT_EQ(facts.height, c.height);
+        if (*c.fault)
+            EXPECT_NE(facts.fault.find(c.fault), std::string::npos) << facts.fault;
+        else
+            EXPECT_EQ(facts.fault, "");
+    }
+}
+
+// The sizes read from the files are the ones the rasteriser makes of them, for every sprite
+// the program ships: start-up no longer rasterises each one to learn it.
+TEST(ImageFactsTest, EveryShippedSpritesSizeMatchesItsRasterisedSize) {
+    int checked = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(QDJ_SOURCE_ASSETS) / "sprites")) {
+        if (entry.path().extension() != ".svg") continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const ImageFacts facts = ImageFacts::OfSvg(text);
+        EXPECT_EQ(facts.fault, "");
+        SDL_RWops* rw = SDL_RWFromConstMem(text.data(), static_cast<int>(text.size()));
+        SDL_Surface* surface = IMG_LoadSizedSVG_RW(rw, 0, 0);
+        SDL_RWclose(rw);
+        ASSERT_NE(surface, nullptr);
+        EXPECT_EQ(facts.width, surface->w);
+        EXPECT_EQ(facts.height, surface->h);
+        SDL_FreeSurface(surface);
+        ++checked;
+    }
+    EXPECT_GT(checked, 0);
+}
+
+TEST(ImageFactsTest, APngsSizeIsReadFromItsHeader) {
+    std::string png("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\x01\x2c\0\0\0\x20", 24);
+    const ImageFacts facts = ImageFacts::OfPng(png);
+    EXPECT_EQ(facts.width, 300);
+    EXPECT_EQ(facts.height, 32);
+    EXPECT_NE(ImageFacts::OfPng("GIF89a....................").fault, "");
+}
+
+// A sprite the rasteriser cannot take costs that sprite only, with one line naming it.
+TEST(SpriteLibraryTest, ASpriteWithAnOutOfRangeNumberIsRefusedOnceAndDrawsNothing) {
+    LogCapture log;
+    auto renderer = MakeRenderer(64, 64);
+    ASSERT_TRUE(renderer);
+    renderer->BeginFrame(Color::Black());
+    for (int i = 0; i < 3; ++i)
+        renderer->DrawSprite(renderer->sprites().Get("bad_gradient"), ScreenRect{0, 0, 64, 64});
+    renderer->EndFrame();
+    EXPECT_EQ(renderer->sprites().Get("bad_gradient"), nullptr);
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_NE(log.lines()[0].find("\"bad_gradient\""), std::string::npos) << log.lines()[0];
+    EXPECT_NE(log.lines()[0].find("out of range"), std::string::npos) << log.lines()[0];
+    const PixelBuffer frame = renderer->ReadPixels();
+    EXPECT_EQ(frame.At(32, 32), (Rgba8{0, 0, 0, 255}));
 }
 
 }  // namespace

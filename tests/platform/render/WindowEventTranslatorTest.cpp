@@ -14,8 +14,10 @@ namespace {
 struct Recorder : WindowEventSink {
     std::vector<PointerEvent> pointers;
     int backKeys = 0;
+    std::vector<std::string> keys;  // name, "+" when repeated
     void OnPointer(const PointerEvent& event) override { pointers.push_back(event); }
     void OnBackKey() override { ++backKeys; }
+    void OnKey(const std::string& name, bool repeat) override { keys.push_back(name + (repeat ? "+" : "")); }
 };
 
 SDL_Event MouseButton(Uint32 type, int x, int y, Uint8 button = SDL_BUTTON_LEFT, Uint32 which = 0) {
@@ -123,6 +125,43 @@ TEST_F(TranslatorTest, BackKeyOnReleaseOfEscapeOrAndroidBack) {
     Send(Key(SDL_KEYUP, SDL_SCANCODE_AC_BACK));
     Send(Key(SDL_KEYUP, SDL_SCANCODE_A));
     EXPECT_EQ(sink.backKeys, 2);
+}
+
+SDL_Event KeyDown(SDL_Keycode sym, Uint16 mod = 0, Uint8 repeat = 0) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = sym;
+    e.key.keysym.scancode = sym == SDLK_F11 ? SDL_SCANCODE_F11 : SDL_SCANCODE_UNKNOWN;
+    e.key.keysym.mod = mod;
+    e.key.repeat = repeat;
+    return e;
+}
+SDL_Event TextInput(const char* text) {
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    SDL_strlcpy(e.text.text, text, sizeof e.text.text);
+    return e;
+}
+
+TEST_F(TranslatorTest, KeysByTheirNamesAndTheQuestionMarkOnceWhicheverKeysTypeIt) {
+    struct Case {
+        std::vector<SDL_Event> events;
+        std::vector<std::string> keys;
+    };
+    const Case cases[] = {
+        {{KeyDown(SDLK_z), KeyDown(SDLK_0), KeyDown(SDLK_F1), KeyDown(SDLK_SEMICOLON)}, {"z", "0", "f1", "semicolon"}},
+        {{KeyDown(SDLK_q, 0, 1), KeyDown(SDLK_LEFT, 0, 1)}, {"q+", "left+"}},  // held: repeats
+        {{KeyDown(SDLK_KP_ENTER), KeyDown(SDLK_RETURN), KeyDown(SDLK_TAB)}, {"return", "return", "tab"}},
+        {{KeyDown(SDLK_SLASH)}, {"slash"}},
+        {{KeyDown(SDLK_SLASH, KMOD_LSHIFT), TextInput("?")}, {"question"}},  // one press, one "?"
+        {{TextInput("?"), TextInput("a")}, {"question"}},  // a layout where no key gives it
+        {{KeyDown(SDLK_F11), KeyDown(SDLK_CAPSLOCK)}, {}},   // full screen is the window's
+    };
+    for (const Case& c : cases) {
+        sink.keys.clear();
+        for (const SDL_Event& e : c.events) Send(e);
+        EXPECT_EQ(sink.keys, c.keys);
+    }
 }
 
 TEST_F(TranslatorTest, WindowNotices) {
