@@ -21,7 +21,14 @@ std::string keysHelp() {
             for (size_t at = keys.find(glyph); at != std::string::npos; at = keys.find(glyph))
                 keys.replace(at, glyph.size(), word);
         }
-        text += "  " + keys + std::string(keys.size() < 26 ? 26 - keys.size() : 1, ' ') + row.english + "\n";
+        // One space between the keys, so that the manual page (help2man) keeps them together:
+        // wide gaps become commas, narrow ones single spaces.
+        for (const auto& [gap, with] : {std::pair<std::string, std::string>{"   ", ", "}, {"  ", " "}}) {
+            for (size_t at = keys.find(gap); at != std::string::npos; at = keys.find(gap, at + with.size()))
+                keys.replace(at, gap.size(), with);
+        }
+        if (keys == "Left Right") keys = "Left, Right";
+        text += "  " + keys + std::string(keys.size() < 26 ? 26 - keys.size() : 2, ' ') + row.english + "\n";
     }
     return text;
 }

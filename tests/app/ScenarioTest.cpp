@@ -76,6 +76,10 @@ TEST(CommandLineTest, HelpNamesEveryOption) {
                                "--store-link"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
     EXPECT_EQ(r.out.find("--test-scene"), std::string::npos) << "a test-only option shows in --help";
+    // The play screen's keys end it (the manual page is made from it), one key group to a line.
+    for (const char* line : {"\n  Z / M ", "\n  Q A, W S, E D, R F ", "\n  1 2 ... 9 0 - = ", "\n  Enter ",
+                             "Start or stop recording", "\n  ?, F1 "})
+        EXPECT_NE(r.out.find(line), std::string::npos) << line;
 
     // The shipped program carries no test scenes: the option is unknown there.
     ProgramRun shipped = headless({"--headless", "--test-scene", "widgets", "--frames", "1"}, folder);
