@@ -103,7 +103,6 @@ public:
     static bool InAudioRender();
 
     int64_t framesRendered() const { return framesRendered_.load(std::memory_order_relaxed); }
-    size_t clipsLent() const { return keeper_.lentCount(); }
 
     // ---- for AudioSource ----
     struct VoiceControl {
