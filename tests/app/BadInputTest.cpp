@@ -175,6 +175,24 @@ TEST(BadCatalogue, IsReportedOnceWithTheFileAndThePosition) {
         << log;
 }
 
+TEST(BadCatalogue, AMissingOneIsReportedOnceWithWhereItWasLookedFor) {
+    const std::string folder = MakeTempFolder();
+    const std::string assets = folder + "/assets";
+    fs::create_directories(assets);
+    fs::create_directory_symlink(QDJ_SOURCE_ASSETS "/sprites", assets + "/sprites");
+    fs::create_symlink(QDJ_SOURCE_ASSETS "/Localization.xml", assets + "/Localization.xml");
+    // Every place that asks for the catalogue asks again: the decks, the pads, the collection.
+    WriteFile(folder + "/s.scn",
+              "frames 3\ntap Canvas/DiscLeft/PlayStop\ntap Canvas/DiscLeft/Collection\nwait 5\nkey back\nframes 3\n");
+    ProgramResult r = RunProgram(
+        headless({"--script", "s.scn", "--scene", "2", "--assets", assets, "--data-dir", folder + "/data"}, folder));
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string log = ReadFile(folder + "/data/quorvix-dj.log");
+    EXPECT_EQ(countOccurrences(log, "GameSoundsInfo"), 1) << log;
+    EXPECT_NE(log.find("Sound catalogue GameSoundsInfo.json not found (looked in " + assets), std::string::npos) << log;
+    EXPECT_EQ(countOccurrences(log, "catalogue"), 1) << log;
+}
+
 TEST(LogFile, AFullLogIsRotatedOnceAtStart) {
     const std::string folder = MakeTempFolder();
     const std::string data = folder + "/data";
