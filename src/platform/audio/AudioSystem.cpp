@@ -1,5 +1,12 @@
 #include "platform/audio/AudioSystem.h"
 
+// AudioSystem.cpp in its parts, in this order:
+//   device lifecycle   Start, Stop, Update (the frame's commands, the backlog, the readback)
+//   mixer groups       CreateMixer, FindMixer
+//   filter taps        publishing the tap list, retiring old ones by render epoch
+//   voices             the main thread's command API: AcquireVoice ... SetGroup
+//   audio thread       applying commands, rendering a voice, the heard time, the block render
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -76,6 +83,8 @@ AudioSystem::AudioSystem()
 }
 
 AudioSystem::~AudioSystem() { Stop(); }
+
+// ---- device lifecycle (main thread) ----
 
 void AudioSystem::prepare() {
     master_.assign(static_cast<size_t>(config_.blockSize) * 2, 0.0f);
@@ -177,6 +186,8 @@ void AudioSystem::takeReadback() {
 void AudioSystem::AdvanceHeadless(double seconds) { Update(seconds); }
 
 AudioOutputStats AudioSystem::outputStats() const { return device_ ? device_->Stats() : AudioOutputStats{}; }
+
+// ---- mixer groups (main thread) ----
 
 AudioMixer* AudioSystem::CreateMixer(const std::string& name) {
     if (AudioMixer* existing = FindMixer(name)) return existing;
@@ -343,7 +354,7 @@ uint32_t AudioSystem::SetGroup(int voice, AudioMixer* mixer) {
     return send({.type = Command::Type::SetGroup, .voice = voice, .index = mixer ? mixer->index() : -1});
 }
 
-// ---- audio thread ----
+// ---- audio thread: clips handed back, commands applied ----
 
 void AudioSystem::giveBack(const AudioClip* clip) {
     if (!clip) return;
@@ -504,6 +515,8 @@ void AudioSystem::apply(const Command& command) {
     }
 }
 
+// ---- audio thread: one voice's block ----
+
 void AudioSystem::renderVoice(int index, Voice& v, int frames) {
     VoiceControl& c = controls_[static_cast<size_t>(index)];
     const int mixerCount = mixerCount_.load(std::memory_order_acquire);
@@ -567,6 +580,8 @@ double AudioSystem::intoClip(int index, const Voice& v, double position) const {
     if (controls_[static_cast<size_t>(index)].loop.load(std::memory_order_relaxed)) return wrappedInto(position, length);
     return std::clamp(position, 0.0, std::nextafter(length, 0.0));
 }
+
+// ---- audio thread: the heard time (the key shift's and the limiter's delay taken off) ----
 
 double AudioSystem::heardLagFrames(const Voice& v) const {
     if (!v.main.active) return 0.0;
@@ -636,6 +651,8 @@ void AudioSystem::resolveFollows() {
     }
     followCount_ = 0;
 }
+
+// ---- audio thread: the block ----
 
 void AudioSystem::renderOneShots(int frames) {
     const int mixerCount = mixerCount_.load(std::memory_order_acquire);

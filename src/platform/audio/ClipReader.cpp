@@ -1,5 +1,14 @@
 #include "platform/audio/ClipReader.h"
 
+// ClipReader.cpp in its parts, in this order:
+//   clip samples       float or int16 storage, frames across a clip's ends, the dot products
+//   moving the head    coasting on, running out, holding at the ends
+//   steady heads       a steady step (renderSteady: batches of positions, then the products)
+//   ramping heads      a step that changes across the block (scratches, tempo glides)
+//   unit step          the plain scaled add at a step of exactly +-1
+//   the general read   renderFrames: anything else, frame by frame
+//   entry points       Render (chooses the path), PrefetchAhead
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -26,6 +35,8 @@ inline float motionFor(float step) {
     if (speed <= kRestStep) return 0.0f;
     return (speed - kRestStep) / (kFullStep - kRestStep);
 }
+
+// ---- clip samples ----
 
 // A clip's samples are float or int16 (`S`). The loops below either do their arithmetic on the
 // stored values as floats - an int16 sample k as k itself - and scale each result by
@@ -101,6 +112,8 @@ inline void convolve(const S* data, int length, long first, int taps, const floa
     sumLanes<Channels, S>(Dot::Weighted(p, wide, taps * Channels), out);
 }
 
+// ---- moving the head ----
+
 // Moves a position on by `distance` clip frames, wrapping in a loop. Returns false when a clip
 // that does not loop ran out.
 inline bool coast(double& pos, double distance, double len, bool loop) {
@@ -127,6 +140,8 @@ inline bool ranOut(ClipReader& r, double pos) {
 }
 
 std::atomic<bool> gFastPaths{true};
+// ---- steady heads ----
+
 // The AVX2 dot products wherever the CPU has them (tests may choose the portable ones).
 std::atomic<bool> gAvx2{ClipConvolutionAvx2::Supported()};
 
@@ -289,6 +304,8 @@ bool renderSteady(ClipReader& r, bool loop, double step, const StretchedKernelBa
 // The table a frame between phases reads at a step: the unstretched phase rows (weights,
 // then their changes) for steps up to 1, else the grid table of SincKernel::GridWeights (rows of
 // weights only, lerped).
+// ---- ramping heads ----
+
 struct RampTable {
     const float* rows;
     long stride;
@@ -417,6 +434,8 @@ bool renderRamp(ClipReader& r, bool loop, double step0, double stepDelta, float 
     return true;
 }
 
+// ---- unit step ----
+
 // A head moving one clip frame per output frame (forwards or backwards) at full level, with
 // nothing fading: the samples come out as they are (a whole-sample position: a scaled add, in
 // runs between the loop's ends) or through one set of weights for the whole block (a fixed
@@ -470,6 +489,8 @@ bool renderUnitStep(ClipReader& r, bool loop, int direction, float gain0, float 
                            SincKernel::kTaps, wide, loop, out);
     });
 }
+
+// ---- the general read ----
 
 template <int Channels, class S, class Dot>
 bool renderFrames(ClipReader& r, bool loop, double step0, double step1, float gain0, float gain1, float* bus,
@@ -570,6 +591,8 @@ bool renderWith(ClipReader& r, bool loop, double step0, double step1, float gain
 }
 
 }  // namespace
+
+// ---- entry points ----
 
 void ClipReader::SetFastPaths(bool enabled) { gFastPaths.store(enabled, std::memory_order_relaxed); }
 

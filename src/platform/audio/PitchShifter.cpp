@@ -1,5 +1,13 @@
 #include "platform/audio/PitchShifter.h"
 
+// PitchShifter.cpp in its parts, in this order:
+//   set-up             Prepare, the nominal delay for a factor
+//   the input          storing the dry frames, the anti-alias filter, onsets found in them
+//   grains             where the next grain starts (bestMatch: the slow spot of a grain's
+//                      start, an alignment search over the input), laying it out
+//   the heard delay    what the shift's delay is now, for the heard time
+//   the block          Process: in and out of the path, rendering the grains
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -70,6 +78,8 @@ float Dot(const float* a, const float* b, int count, double* energy) {
 
 }  // namespace
 
+// ---- set-up ----
+
 void PitchShifter::Prepare(int sampleRate, int maxBlock) {
     sampleRate_ = sampleRate;
     maxBlock_ = maxBlock;
@@ -119,6 +129,8 @@ double PitchShifter::latestContinuation(int64_t now, float speed) const {
     const double faster = std::max(0.0f, speed - 1.0f);
     return static_cast<double>(now) - kReadMargin - std::max(kMatchFrames + faster * hop_, faster * (hop_ + crossfade_));
 }
+
+// ---- the input ----
 
 void PitchShifter::store(const float* in, int frames) {
     int64_t at = written_;
@@ -216,6 +228,9 @@ double PitchShifter::onsetStartAfter(double from) const {
     return start;
 }
 
+// ---- grains ----
+
+// Slow spot: an alignment search over the input for every grain's start.
 double PitchShifter::bestMatch(const float* reference, int length, int64_t first, int64_t last) {
     // The start in [first, last] whose next `length` mono frames best match the reference, by
     // normalised cross-correlation: every second start on every fourth frame first, then the
@@ -318,6 +333,8 @@ void PitchShifter::startGrain(int64_t now, float speed, float highest) {
     steer_ = std::clamp(steer_ + 0.5 * (mean - heardDelay(highest, speed)), -1.0 * seek_, 1.0 * seek_);
 }
 
+// ---- the heard delay ----
+
 double PitchShifter::heardDelay(float layout, float speed) const {
     // A grain starts, on average, half a window back from the latest start the layout for the
     // fastest speed allows, and its lag changes by (1 - speed) a frame: its weight rises over a
@@ -325,6 +342,8 @@ double PitchShifter::heardDelay(float layout, float speed) const {
     // life.
     return nominalDelay(layout) + seek_ / 2.0 + (1.0 - speed) * (hop_ + crossfade_) / 2.0;
 }
+
+// ---- the block ----
 
 void PitchShifter::begin(const float* dry, int frames, int64_t blockStart, float highest) {
     // Rebuild the filtered input from the raw history, then start one grain where it best

@@ -7,6 +7,8 @@ namespace engine {
 
 StretchedKernelBank::StretchedKernelBank() : storage_(static_cast<size_t>(kSlots) * kSlotSize, 0.0f) {}
 
+// Slow spot: a stretch not in the bank designs its kPhases rows here, on the audio thread (tens
+// of microseconds inside a render; steady scratches and tempos reuse a slot).
 StretchedKernelBank::Bank StretchedKernelBank::For(float step) {
     const float stretch = std::clamp(std::fabs(step), 1.0f, static_cast<float>(SincKernel::kMaxStretch));
     ++clock_;
