@@ -9,7 +9,7 @@ KIND is the signal's name (tone440, multitone, tone1k, clicks). Figures:
              deviation in cents over 50 ms windows and the share of windows more than 1 and
              2 cents off, the largest spur (dBc, > 10 Hz from the fundamental)
   multitone: the energy away from the shifted tones (dB of the total)
-  clicks:    clicks expected, events found, lost, doubled (a second peak within 8 ms at most
+  clicks:    (over a quiet 220 Hz tone) clicks expected, events found, lost, doubled (a second peak within 8 ms at most
              20 dB under the first), and the loudest such echo (dB under its click)
 """
 import sys
@@ -64,8 +64,9 @@ def make(folder):
     phases = np.random.default_rng(7).uniform(0, 2 * np.pi, len(MULTITONE))
     m = sum(np.sin(2 * np.pi * f * t + p) for f, p in zip(MULTITONE, phases))
     write(f'{folder}/multitone.wav', 0.7 * m / np.max(np.abs(m)))
-    # Clicks: one cycle of 3 kHz under a Hann window, 1 ms long.
-    c = np.zeros_like(t)
+    # Clicks: one cycle of 3 kHz under a Hann window, 1 ms long, over a quiet tone (-34 dBFS;
+    # as music goes on between drum hits, so that the splices have something to match).
+    c = 0.02 * np.sin(2 * np.pi * 220 * t)
     n = int(0.001 * RATE)
     burst = 0.8 * np.sin(2 * np.pi * 3000 * np.arange(n) / RATE) * np.hanning(n)
     for k in click_times():
@@ -92,15 +93,18 @@ def tone(x, f0):
     width = max(1, int(round(2 / (f[1] - f[0]))))
     summed = np.convolve(s, np.ones(width), 'same')
     spur = 10 * np.log10(summed[band & (np.abs(f - f0) > 10)].max() / s[near].sum())
-    # Pitch over 50 ms windows: the analytic signal mixed down by f0, its phase fitted by a line.
-    n = len(y)
+    # Pitch over 50 ms windows: the analytic signal (of the whole render, so that the circular
+    # transform's ends fall outside the part judged) mixed down by f0, its phase fitted by a line.
+    n = len(x)
     h = np.zeros(n)
     h[0] = 1
     h[1:(n + 1) // 2] = 2
     if n % 2 == 0:
         h[n // 2] = 1
-    z = np.fft.ifft(np.fft.fft(y) * h) * np.exp(-2j * np.pi * f0 * np.arange(n) / RATE)
+    z = steady(np.fft.ifft(np.fft.fft(x) * h))
+    z = z * np.exp(-2j * np.pi * f0 * np.arange(len(z)) / RATE)
     ph = np.unwrap(np.angle(z))
+    n = len(z)
     win, hop = int(0.05 * RATE), int(0.01 * RATE)
     tt = np.arange(win) / RATE
     cents = []
@@ -126,7 +130,7 @@ def clicks(x):
     env = np.convolve(np.abs(x), np.ones(k) / k, 'same')
     r = int(0.001 * RATE)
     local = sliding_window_view(np.pad(env, r), 2 * r + 1).max(axis=1)
-    ref = np.percentile(env[env > 0.02 * env.max()], 99)
+    ref = np.percentile(env, 99.7)  # the clicks fill about 1 % of the time
     peaks = np.nonzero((env == local) & (env > 0.1 * ref))[0]
     events = []  # one click's peaks: within 8 ms of its first
     for p in peaks:

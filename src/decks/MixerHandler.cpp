@@ -27,8 +27,8 @@ void MixerHandler::Init(DiscSide id) {
 void MixerHandler::SyncMainSliders(const MixerHandler& other, double beatScale) {
     if (!tempoSlider || !other.tempoSlider) return;
     const float value = other.tempoSlider->value();
-    // One genre: the very value; across genres the speed factor (value + 0.5) scales.
-    tempoSlider->SetValue(beatScale == 1.0 ? value : static_cast<float>((value + 0.5) * beatScale - 0.5));
+    // One genre: the very value; across genres the speed factor scales.
+    tempoSlider->SetValue(beatScale == 1.0 ? value : static_cast<float>(TempoFactor(value) * beatScale - 0.5));
 }
 
 void MixerHandler::SettleTempo() {
@@ -44,17 +44,19 @@ void MixerHandler::setParameters(std::initializer_list<Parameter> parameters) {
             for (const Parameter& p : parameters) target->SetFloat(p.name, p.value);
 }
 
-void MixerHandler::OnTempo(float value) { setParameters({{"Tempo", value + 0.5f}}); }
+MixerHandler::FilterCutoffs MixerHandler::FilterFor(float value) {
+    return {value >= 0 ? value * 3000.0f + 10.0f : 10.0f, value >= 0 ? 22000.0f : 22000.0f - std::fabs(value) * 21000.0f};
+}
 
-void MixerHandler::OnPitch(float value) { setParameters({{"Pitch", value + 0.5f}}); }
+void MixerHandler::OnTempo(float value) { setParameters({{"Tempo", TempoFactor(value)}}); }
 
-void MixerHandler::OnReverb(float value) { setParameters({{"Reverb", value * 9000.0f - 10000.0f}}); }
+void MixerHandler::OnPitch(float value) { setParameters({{"Pitch", PitchFactor(value)}}); }
+
+void MixerHandler::OnReverb(float value) { setParameters({{"Reverb", ReverbMillibels(value)}}); }
 
 void MixerHandler::OnFilterSamples(float value) {
-    // Two-sided around 0: right of centre raises the high-pass, left of it lowers the low-pass.
-    const float hs = value >= 0 ? value * 3000.0f + 10.0f : 10.0f;
-    const float ls = value >= 0 ? 22000.0f : 22000.0f - std::fabs(value) * 21000.0f;
-    setParameters({{"HS", hs}, {"LS", ls}});
+    const FilterCutoffs cutoffs = FilterFor(value);
+    setParameters({{"HS", cutoffs.highPassHz}, {"LS", cutoffs.lowPassHz}});
 }
 
 void MixerHandler::Describe(nlohmann::json& out) const {

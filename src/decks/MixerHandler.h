@@ -34,6 +34,18 @@ public:
     // there: for a sync, whose jump hides the step and which a glide would leave behind.
     void SettleTempo();
 
+    // What a slider value asks of the mixer: the handlers apply these and the readouts show them,
+    // so the two never tell different stories.
+    static float TempoFactor(float value) { return value + 0.5f; }         // speed, 0.5 ... 1.5
+    static float PitchFactor(float value) { return value + 0.5f; }         // key, 0.5 ... 1.5
+    static float ReverbMillibels(float value) { return value * 9000.0f - 10000.0f; }
+    struct FilterCutoffs {
+        float highPassHz;
+        float lowPassHz;
+    };
+    // Two-sided around 0: right of centre raises the high-pass, left of it lowers the low-pass.
+    static FilterCutoffs FilterFor(float value);
+
     void OnTempo(float value);
     void OnPitch(float value);
     void OnReverb(float value);

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "localization/DLocalizationManager.h"
+#include "decks/MixerHandler.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
 
@@ -43,20 +44,24 @@ std::string signedWhole(double value) {
 std::string SliderReadout::Format(Kind kind, float value, const Units& units) {
     if (!std::isfinite(value)) return "";
     switch (kind) {
-        case Kind::Tempo:  // the mixer's speed factor is value + 0.5
-            return fill(units.percent, signedWhole((value - 0.5) * 100.0));
-        case Kind::Pitch: {  // the key factor is value + 0.5, shown in semitones
-            const double semitones = 12.0 * std::log2(std::max(1e-6, double(value) + 0.5));
-            const double shown = std::round(semitones * 10.0) / 10.0;
+        case Kind::Tempo:
+            return fill(units.percent, signedWhole((MixerHandler::TempoFactor(value) - 1.0) * 100.0));
+        case Kind::Pitch: {  // the key factor in semitones
+            const double factor = std::max(1e-6, double(MixerHandler::PitchFactor(value)));
+            const double shown = std::round(12.0 * std::log2(factor) * 10.0) / 10.0;
             if (shown == 0) return fill(units.semitones, "0");
             return fill(units.semitones, printf1(shown > 0 ? "+%.1f" : "%.1f", shown));
         }
-        case Kind::Reverb:
-            return fill(units.percent, printf1("%.0f", std::round(std::clamp(double(value), 0.0, 1.0) * 100.0)));
-        case Kind::Filter:  // left of centre lowers the low-pass, right of it raises the high-pass
+        case Kind::Reverb:  // the share of the level's range above silence
+            return fill(units.percent,
+                        printf1("%.0f", std::round(std::clamp((MixerHandler::ReverbMillibels(value) + 10000.0) / 9000.0,
+                                                              0.0, 1.0) * 100.0)));
+        case Kind::Filter: {
             if (std::fabs(value) < 0.005f) return units.off;
-            if (value < 0) return fill(units.lowPass, hertz(22000.0 - std::fabs(value) * 21000.0, units));
-            return fill(units.highPass, hertz(value * 3000.0 + 10.0, units));
+            const MixerHandler::FilterCutoffs cutoffs = MixerHandler::FilterFor(value);
+            if (value < 0) return fill(units.lowPass, hertz(cutoffs.lowPassHz, units));
+            return fill(units.highPass, hertz(cutoffs.highPassHz, units));
+        }
     }
     return "";
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Shows a mixer slider's value in the words a DJ reads: tempo as a percentage, pitch in
 // semitones, reverb as a share, the two-sided filter as LP or HP with its cut-off. It follows
-// the slider's value changes and mirrors the parameter mapping of the mixer channel.
+// the slider's value changes and shows what MixerHandler's mapping asks of the mixer.
 
 #include <string>
 

@@ -1,5 +1,6 @@
 #include "recording/AsyncUtility.h"
 
+#include <atomic>
 #include <exception>
 #include <memory>
 #include <stdexcept>
@@ -93,13 +94,16 @@ void AsyncUtility::Run(Action action, AbortionCase abortionCase, Action onComple
         state->onSceneUnloaded = engine.scenes().sceneUnloaded.Add([flag](engine::Scene&) { flag.Cancel(); });
     }
     const engine::CancellationFlag flag = state->cancellation;
+    auto succeeded = std::make_shared<std::atomic<bool>>(false);
     engine.tasks().Run(
-        [flag, action = std::move(action)] {
+        [flag, succeeded, action = std::move(action)] {
             if (flag.IsCancelled()) throw WorkCancelled();  // checked once, before the work
             if (action) action();
+            succeeded->store(true);
         },
         [state] { state->finish(false); }, [state](std::exception_ptr) { state->finish(true); },
-        [state] { state->finish(true); });
+        // Dropped by a shutdown: work that had finished is reported as finished.
+        [state, succeeded] { state->finish(!succeeded->load()); });
 }
 
 void AsyncUtility::Repeat(Action asyncAction, Action beforeWait, int millisecondsWait) {

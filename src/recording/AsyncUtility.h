@@ -4,7 +4,8 @@
 // Run hands the work to the engine's worker pool and returns at once; later exactly one of
 // onComplete and onFail runs on the main thread. onFail is chosen when the work threw, when it
 // was cancelled before it began (OnSceneLoading: a scene was unloaded first) and when the pool
-// dropped it (the program shutting down). Errors thrown by the work or by either callback are
+// dropped it before it finished (the program shutting down); work that finished but whose
+// report the shutdown dropped is reported, then, as complete. Errors thrown by the work or by either callback are
 // dropped without a log line: the callbacks may run after their scene is gone. Each call owns
 // its own state; Run and Repeat are called on the main thread.
 

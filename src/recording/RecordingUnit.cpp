@@ -171,7 +171,10 @@ void RecordingUnit::StopRecording() {
     isSaving_ = true;
     SetRecButtonInteractable(false);
     if (popupConvert) popupConvert->Show();
-    endRecording(Ending::Convert);
+    tap_->Disarm();  // from the next block on the audio thread queues nothing
+    isRecording_ = false;
+    writer_->Finish();
+    convert();
 }
 
 void RecordingUnit::endRecording(Ending then) {
@@ -199,31 +202,56 @@ void RecordingUnit::afterFinalPass() {
         endWithError(headerError);
         return;
     }
-    engine::Log::Debug("recording: stopped after " + std::to_string(writer_->framesWritten()) + " frames");
+}
+
+// The MP3, made on a worker right after the final pass of the WAV file (handed to the runner
+// before it, so it is done or under way when the conversion starts).
+void RecordingUnit::convert() {
     engine::Ref<RecordingUnit> self = this;
     const std::string wav = WavPath(), mp3 = Mp3Path();
     auto progress = progress_;
     progress->store(0);
+    auto writer = writer_;
+    auto why = std::make_shared<std::string>();  // written by the work, read by its report
     ++g_conversionsUnderWay;
-    AsyncUtility::Run([wav, mp3, progress] { WavToMp3::WaveToMP3(wav, mp3, MP3_BIT_RATE, progress.get()); },
-                      AbortionCase::OnSceneLoading,
-                      [self] {
-                          --g_conversionsUnderWay;
-                          if (self) self->onConverted(true);
-                      },
-                      [self] {
-                          --g_conversionsUnderWay;
-                          if (self) self->onConverted(false);
-                      });
+    AsyncUtility::Run(
+        [wav, mp3, progress, writer, why] {
+            try {
+                writer->AwaitFinished();
+                if (writer->failed()) throw std::runtime_error("a block could not be written to " + wav);
+                if (!writer->headerError().empty()) throw std::runtime_error(writer->headerError());
+                WavToMp3::WaveToMP3(wav, mp3, MP3_BIT_RATE, progress.get());
+            } catch (const std::exception& e) {
+                *why = e.what();
+                throw;
+            }
+        },
+        AbortionCase::OnSceneLoading,
+        [self] {
+            --g_conversionsUnderWay;
+            if (self) self->onConverted(true, "");
+        },
+        [self, why] {
+            --g_conversionsUnderWay;
+            if (self) self->onConverted(false, *why);
+        });
 }
 
-void RecordingUnit::onConverted(bool ok) {
+void RecordingUnit::onConverted(bool ok, const std::string& why) {
+    if (engine::Engine::Current().tasks().stopping()) {
+        // The program is ending: the outcome is logged; no popup, toast or button any more.
+        isSaving_ = false;
+        engine::Log::Debug(ok ? "recording: converted " + Mp3Path() : "recording: conversion failed: " + why);
+        return;
+    }
+    if (!ok && !why.empty()) engine::Log::Error("recording: " + why);
     isSaving_ = false;
     if (popupConvert) popupConvert->Hide();
     showToast(ok ? "can_share" : "save_error");
     enableShare_ = ok;
     setShareVisible(ok);
     engine::Log::Debug(ok ? "recording: converted " + Mp3Path() : "recording: conversion failed");
+    SaveToWav::ReportFailures();
 }
 
 // A failure before the conversion (the file could not be made or finished): the file is

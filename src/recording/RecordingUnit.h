@@ -81,14 +81,15 @@ protected:
     std::shared_ptr<engine::AudioFilterTap> audioTap() override;
 
 private:
-    enum class Ending { None, Convert, Failed, Abandoned };
+    enum class Ending { None, Failed };
     // Disarms the tap and asks the writer for the final pass; `then` says what follows it.
     void endRecording(Ending then);
     void afterFinalPass();
+    void convert();
     void setSoundsMuted(bool muted);
     void setShareVisible(bool visible);
     void endWithError(const std::string& why);
-    void onConverted(bool ok);
+    void onConverted(bool ok, const std::string& why);
     void shareWait();
     void showToast(const std::string& key);
     static std::string localText(const std::string& key);

@@ -1,6 +1,9 @@
 #include "recording/RecordingWriter.h"
 
+#include <chrono>
 #include <exception>
+#include <stdexcept>
+#include <thread>
 
 #include "platform/core/Engine.h"
 #include "recording/RecordingTap.h"
@@ -19,6 +22,14 @@ void RecordingWriter::Begin(uint16_t recording, int sampleRate) {
     failed_.store(false);
     finished_.store(false);
     finishRequested_.store(false);
+}
+
+void RecordingWriter::AwaitFinished() const {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!finished()) {
+        if (std::chrono::steady_clock::now() > until) throw std::runtime_error("the recording's file was not finished");
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
 }
 
 void RecordingWriter::Kick() {

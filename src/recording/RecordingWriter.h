@@ -33,6 +33,9 @@ public:
 
     bool finishing() const { return finishRequested_.load(); }
     bool finished() const { return finished_.load(std::memory_order_acquire); }
+    // Off the main thread only: returns once the final pass is done (it was handed to the task
+    // runner before the caller's work, so it is under way or next). Throws after 30 s.
+    void AwaitFinished() const;
     bool failed() const { return failed_.load(std::memory_order_acquire); }
     // After finished(): the frames in the file and declared by the header; why the header
     // could not be written, if it could not.

@@ -1,5 +1,15 @@
 #include "DeckFixture.h"
 
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+
+#include "decks/SliderReadout.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Scene.h"
+#include "platform/ui/Slider.h"
+#include "platform/ui/Text.h"
+
 #include "platform/audio/AudioMixer.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
@@ -396,6 +406,57 @@ INSTANTIATE_TEST_SUITE_P(
                       MixerCase{"FilterHighPassEnd", 3, 1.0f, {{"HS", 3010.0f}, {"LS", 22000.0f}}},
                       MixerCase{"FilterHalfLow", 3, -0.5f, {{"HS", 10.0f}, {"LS", 11500.0f}}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Each readout on the play screen tells what its slider did to the deck's mixer: the number in
+// the label read back against the parameter the mixer holds (not against a second copy of the
+// slider mapping).
+TEST_F(DeckTest, ReadoutsTellWhatTheMixerGot) {
+    LoadPlayScreen();
+    std::vector<SliderReadout*> readouts;
+    for (const auto& root : engine::Engine::Current().scenes().activeScene()->roots())
+        root->GetComponentsInChildren<SliderReadout>(readouts, true);
+    auto readoutOf = [&](const engine::Slider* slider) -> SliderReadout* {
+        for (SliderReadout* r : readouts)
+            if (r->slider.getOrNull() == slider) return r;
+        return nullptr;
+    };
+    MixerHandler& m = *left->mixer;
+    auto parameter = [&](const char* name) {
+        float v = 0;
+        EXPECT_TRUE(m.discMixer->GetFloat(name, v)) << name;
+        return static_cast<double>(v);
+    };
+    // The label's number (the unit and the k of kilohertz stripped).
+    auto number = [](const std::string& text) -> double {
+        size_t at = text.find_first_of("+-0123456789");
+        if (at == std::string::npos) return NAN;
+        const double v = std::strtod(text.c_str() + at, nullptr);
+        return text.find('k') != std::string::npos ? v * 1000 : v;
+    };
+    struct Case {
+        engine::Slider* slider;
+        float value;
+        std::function<double()> truth;  // what the label's number must say
+        double tolerance;
+    };
+    const Case cases[] = {
+        {m.tempoSlider.getOrNull(), 0.62f, [&] { return (parameter("Tempo") - 1) * 100; }, 0.5},
+        {m.tempoSlider.getOrNull(), 0.13f, [&] { return (parameter("Tempo") - 1) * 100; }, 0.5},
+        {m.pitchSlider.getOrNull(), 0.9f, [&] { return 12 * std::log2(parameter("Pitch")); }, 0.05},
+        {m.pitchSlider.getOrNull(), 0.2f, [&] { return 12 * std::log2(parameter("Pitch")); }, 0.05},
+        {m.reverbSlider.getOrNull(), 0.37f, [&] { return (parameter("Reverb") + 10000) / 90; }, 0.5},
+        {m.filterSlider.getOrNull(), -0.6f, [&] { return parameter("LS"); }, 60},
+        {m.filterSlider.getOrNull(), 0.3f, [&] { return parameter("HS"); }, 5},
+    };
+    for (const Case& c : cases) {
+        ASSERT_NE(c.slider, nullptr);
+        SliderReadout* readout = readoutOf(c.slider);
+        ASSERT_NE(readout, nullptr);
+        c.slider->SetValue(c.value);
+        const std::string text = readout->label->text;
+        EXPECT_NEAR(number(text), c.truth(), c.tolerance) << "slider at " << c.value << " reads '" << text << "'";
+    }
+}
 
 TEST_F(DeckTest, InitResetsTheChannelAndSyncCopiesOnlyTheTempo) {
     LoadPlayScreen();

@@ -121,14 +121,16 @@ TEST_F(AsyncUtilityTest, AThrowingCallbackIsDroppedAndItsHandlerStillRemoved) {
     unloadScene();  // later unloads reach nothing
 }
 
-TEST(AsyncUtilityShutdown, WorkDroppedAtShutdownRunsOnFail) {
+// A shutdown drops the reports: work that had finished reports complete, work that never ran
+// (or is handed over afterwards) reports failure.
+TEST(AsyncUtilityShutdown, FinishedWorkReportsCompleteAndDroppedWorkFails) {
     std::string outcome, late;
     {
         Engine engine(oneWorker());
         AsyncUtility::Run([] {}, AbortionCase::Never, [&] { outcome = "complete"; }, [&] { outcome = "fail"; });
         engine.tasks().WaitIdle();  // done, but its report never got a frame
         engine.tasks().Shutdown();
-        EXPECT_EQ(outcome, "fail");
+        EXPECT_EQ(outcome, "complete");
         AsyncUtility::Run([] {}, AbortionCase::Never, [&] { late = "complete"; }, [&] { late = "fail"; });
         EXPECT_EQ(late, "fail") << "work handed over after shutdown is dropped at once";
     }

@@ -159,9 +159,7 @@ TEST_F(RecordingUnitTest, ANewScreensRecorderWaitsForTheLastScreensConversion) {
     recorder->OnRecordButtonClick();
     frame();
     for (int i = 0; i < 10; ++i) block();
-    recorder->StopRecording();
-    written();
-    frame();  // converting now
+    recorder->StopRecording();  // converting now
     engine.scenes().LoadScene(1);  // the person leaves and comes straight back
     engine.scenes().LoadScene(0);
     recorder->StartRecording();

@@ -357,4 +357,22 @@ TEST(RecorderScenario, AKillDuringARecordingLeavesAReadableWav) {
     }
 }
 
+// The program ends in the frame after a recording stops: the conversion still finishes, is
+// reported as finished, and the shutdown logs no error.
+TEST(RecorderScenario, QuittingRightAfterAStopFinishesTheMp3WithoutErrors) {
+    const RecorderRun run = runScript(
+        "tap Canvas/DiscLeft/PlayStop\n"
+        "wait 0.5\n"
+        "tap Canvas/RecButton\n"
+        "wait 1\n"
+        "tap Canvas/RecButton\n"
+        "quit\n");
+    const std::string log = ReadFile(run.data + "/quorvix-dj.log");
+    EXPECT_EQ(log.find("error:"), std::string::npos) << log;
+    EXPECT_NE(log.find("recording: converted"), std::string::npos) << log;
+    EXPECT_EQ(log.find("conversion failed"), std::string::npos);
+    const Audio m = readAudio(run.data + "/effect.mp3");
+    EXPECT_NEAR(m.frames / 48000.0, 1.0, 0.1) << "the whole MP3";
+}
+
 }  // namespace

@@ -119,6 +119,16 @@ std::shared_ptr<const AudioClip> AudioClip::FromSamples(const std::string& name,
     return std::make_shared<const AudioClip>(name, channels, frequency, std::move(samples), storage);
 }
 
+std::shared_ptr<const AudioClip> AudioClip::FromPcm16(const std::string& name, int channels, int frequency,
+                                                      std::vector<int16_t> samples) {
+    if (channels < 1 || channels > 2 || frequency <= 0 || samples.empty() ||
+        samples.size() % static_cast<size_t>(channels) != 0 ||
+        samples.size() / static_cast<size_t>(channels) > static_cast<size_t>(std::numeric_limits<int>::max())) {
+        return nullptr;
+    }
+    return std::make_shared<const AudioClip>(name, channels, frequency, std::move(samples));
+}
+
 std::shared_ptr<const AudioClip> AudioClip::LoadFile(const std::string& path, const std::string& name,
                                                      int outputRate, std::string* error) {
     try {

@@ -32,6 +32,11 @@ public:
                                                         int frequency, std::vector<float> samples,
                                                         Storage storage = Storage::Compact);
 
+    // A clip from 16-bit samples (interleaved, channels 1 or 2), kept as they are. Returns
+    // nullptr for an empty or malformed buffer.
+    static std::shared_ptr<const AudioClip> FromPcm16(const std::string& name, int channels, int frequency,
+                                                      std::vector<int16_t> samples);
+
     const std::string& name() const { return name_; }
     int channels() const { return channels_; }
     int frequency() const { return frequency_; }

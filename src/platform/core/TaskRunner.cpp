@@ -91,6 +91,11 @@ void TaskRunner::WaitIdle() {
     idle_.wait(lock, [this] { return (jobs_.empty() || stopping_) && running_ == 0; });
 }
 
+bool TaskRunner::stopping() const {
+    std::lock_guard lock(mutex_);
+    return stopping_;
+}
+
 int TaskRunner::pendingJobs() const {
     std::lock_guard lock(mutex_);
     return static_cast<int>(jobs_.size()) + running_;

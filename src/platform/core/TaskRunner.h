@@ -49,6 +49,8 @@ public:
     void WaitIdle();
     bool deterministic() const { return deterministic_; }
     int pendingJobs() const;
+    // True once Shutdown has begun (the program is ending).
+    bool stopping() const;
     // Stops taking work, drops what has not started, joins the workers, then runs the dropped
     // work's onDropped handlers. Idempotent.
     void Shutdown();

@@ -3,6 +3,10 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <fstream>
 #include <iterator>
@@ -43,7 +47,23 @@ void setIcon(SDL_Window* window, const std::string& path) {
 
 }  // namespace
 
+namespace {
+
+// A software GL driver (llvmpipe) allocates the window's buffers with malloc, anew at every
+// resize. glibc's dynamic threshold soon puts such buffers in the main heap, where freed ones
+// stay as free memory the heap never gives back: each full-screen toggle added about 3 MB of
+// resident memory while the memory in use stayed flat. A fixed threshold keeps every buffer
+// of 1 MB or more in a mapping of its own, returned to the system when it is freed.
+void keepLargeBuffersApart() {
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
+}
+
+}  // namespace
+
 std::unique_ptr<Window> Window::Open(const WindowOptions& options) {
+    keepLargeBuffersApart();
     std::unique_ptr<Window> window(new Window());
     if (!SDL_WasInit(SDL_INIT_VIDEO)) {
         // Touches come as fingers and the mouse as finger 0: neither is to be mirrored as the other.

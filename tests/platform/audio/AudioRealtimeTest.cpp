@@ -204,14 +204,22 @@ TEST(AudioRealtime, SdlDeviceThreadRunsAlongsideMainThreadChanges) {
         std::this_thread::sleep_for(std::chrono::milliseconds(4));
         ++frame;
     }
-    if (flicker) AudioSystem::Instance().RemoveFilterTap(flicker.get());
+    if (flicker) {
+        AudioSystem::Instance().RemoveFilterTap(flicker.get());
+        removed.push_back(std::move(flicker));
+    }
     const int blocksBefore = steady->blocks.load();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    AudioSystem::Instance().Update(0.004);
+    // Every removed tap is let go of once the device has moved on (it need not be at once).
+    for (int i = 0; i < 400 && released < static_cast<int>(removed.size()); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        AudioSystem::Instance().Update(0.004);
+        for (auto& tap : removed)
+            if (tap.use_count() == 1 && !tap->removed.exchange(true)) ++released;
+    }
     AudioSystem::Instance().RemoveFilterTap(steady.get());
     StopSdlDummyDevice();
     EXPECT_GT(blocksBefore, 20) << "the device thread rendered";
-    EXPECT_GT(released, 50) << "removed taps are let go of within a few frames";
+    EXPECT_EQ(released, static_cast<int>(removed.size())) << "every removed tap is let go of";
     int lateCalls = 0;
     for (auto& tap : removed) lateCalls += tap->lateCalls.load();
     EXPECT_EQ(lateCalls, 0);

@@ -95,6 +95,19 @@ TEST(PitchShifterRestart, ComesBackWithoutUnderrunGapOrClickAtEveryFactor) {
 }
 
 
+TEST(PitchShifterMoves, TheFactorMovingInThePathNeverOvertakesTheInputNorClicks) {
+    // Jumps of the wanted factor while the stage runs, the fastest up and down the range.
+    for (int block : {512, 64}) {
+        ShifterRun run(block, Tone);
+        run.play(0.3, 0.5f);
+        const size_t from = run.out.size();
+        for (float factor : {2.0f, 0.7f, 1.5f, 0.5f, 1.25f}) run.play(0.3, factor);
+        EXPECT_EQ(run.shifter.underruns(), 0) << "block " << block;
+        const float steepest = 0.5f * static_cast<float>(2 * kPi * 330 * 2.0 / kRate);
+        EXPECT_LT(run.largestStep(from), 1.6f * steepest) << "block " << block;
+    }
+}
+
 TEST(PitchShifterRestart, ReportsTheDelayHeardRightAfterComingBack) {
     for (float factor : {0.7f, 1.25f, 2.0f}) {
         ShifterRun run(512, audiotest::Swell);
@@ -164,23 +177,96 @@ ToneFigures MeasureTone(const std::vector<float>& x, size_t from, double hz) {
 double Tone440(double t) { return 0.5 * std::sin(2 * kPi * 440 * t); }
 
 TEST(PitchShifterQuality, ATonesPitchAndCleanlinessAtEveryShift) {
-    // Fully in the path for 5 s at each shift; judged after the first second.
-    struct Case {
-        double semitones;
-        double thdnDb;  // the most distortion and noise allowed
-        double cents;   // the most the pitch may be off in any window
-    };
-    for (Case c : {Case{-12, -37, 2.5}, Case{-7, -40, 1}, Case{-4, -44, 1}, Case{-2, -49, 1}, Case{2, -48, 1},
-                   Case{4, -42, 1}, Case{7, -37, 1}}) {
-        const double factor = std::pow(2.0, c.semitones / 12);
+    // Fully in the path for 5 s at each shift; judged after the first second. (sox's key shift
+    // leaves -48 to -65 dB of distortion and noise on this tone.)
+    for (double semitones : {-12.0, -7.0, -4.0, -2.0, 2.0, 4.0, 7.0}) {
+        const double factor = std::pow(2.0, semitones / 12);
         ShifterRun run(512, Tone440);
         run.play(5.0, static_cast<float>(factor));
         const ToneFigures figures = MeasureTone(run.out, kRate, 440 * factor);
-        std::printf("%+.0f st: THD+N %.1f dB, pitch at worst %.2f cents off\n", c.semitones, figures.thdnDb,
+        std::printf("%+.0f st: THD+N %.1f dB, pitch at worst %.3f cents off\n", semitones, figures.thdnDb,
                     figures.worstCents);
-        EXPECT_EQ(run.shifter.underruns(), 0) << c.semitones << " st";
-        EXPECT_LT(figures.thdnDb, c.thdnDb) << c.semitones << " st";
-        EXPECT_LT(figures.worstCents, c.cents) << c.semitones << " st";
+        EXPECT_EQ(run.shifter.underruns(), 0) << semitones << " st";
+        EXPECT_LT(figures.thdnDb, -80.0) << semitones << " st";
+        EXPECT_LT(figures.worstCents, 1.0) << semitones << " st";
+    }
+}
+
+// A click train: 1 ms bursts of 3 kHz every 123.7 ms (no multiple of a grain), over a quiet
+// tone (-34 dBFS), as music goes on between drum hits: the grains' splices have something to
+// match, and it is the onsets that keep them off the clicks.
+constexpr double kClickSpacing = 0.1237;
+double Clicks(double t) {
+    const double since = std::fmod(t, kClickSpacing);
+    const double click = since < 0.001 ? 0.8 * std::sin(2 * kPi * 3000 * since) * std::sin(kPi * since / 0.001) : 0.0;
+    return click + 0.02 * std::sin(2 * kPi * 220 * t);
+}
+
+struct ClickCount {
+    int heard = 0;    // clicks heard (a click and what follows it within 8 ms count once)
+    int doubled = 0;  // of those, heard with a second peak at most 20 dB under the first
+    int weak = 0;     // of those, heard more than 6 dB under the click that went in
+};
+
+ClickCount CountClicks(const std::vector<float>& x, size_t from) {
+    // The envelope over 0.5 ms, its peaks (the highest within 1 ms either way) over a tenth of
+    // a click's level, grouped.
+    constexpr int kSmooth = kRate / 2000, kApart = kRate / 1000, kGroup = 8 * kRate / 1000;
+    std::vector<double> envelope(x.size(), 0.0);
+    double sum = 0;
+    for (size_t i = 0; i < x.size(); ++i) {
+        sum += std::fabs(x[i]) - (i >= kSmooth ? std::fabs(x[i - kSmooth]) : 0.0);
+        envelope[i] = sum / kSmooth;
+    }
+    double clickLevel = 0;  // the input's own click, enveloped the same way
+    for (int i = 0; i < kRate / 500; ++i) {
+        double s = 0;
+        for (int k = std::max(0, i - kSmooth + 1); k <= i; ++k) s += std::fabs(Clicks(static_cast<double>(k) / kRate));
+        clickLevel = std::max(clickLevel, s / kSmooth);
+    }
+    ClickCount count;
+    size_t groupStart = 0;
+    double groupTop = 0, groupSecond = 0;
+    bool inGroup = false;
+    auto close = [&] {
+        if (!inGroup) return;
+        ++count.heard;
+        if (groupSecond > 0.1 * groupTop) ++count.doubled;
+        if (groupTop < 0.5 * clickLevel) ++count.weak;
+    };
+    for (size_t i = from + kApart; i + kApart < x.size(); ++i) {
+        const double v = envelope[i];
+        if (v < 0.1 * clickLevel) continue;
+        bool peak = true;
+        for (size_t k = i - kApart; k <= i + kApart && peak; ++k) peak = envelope[k] <= v && (k >= i || envelope[k] < v);
+        if (!peak) continue;
+        if (inGroup && i - groupStart <= kGroup) {
+            groupSecond = std::max(groupSecond, std::min(v, groupTop));
+            groupTop = std::max(groupTop, v);
+            continue;
+        }
+        close();
+        inGroup = true;
+        groupStart = i;
+        groupTop = v;
+        groupSecond = 0;
+    }
+    close();
+    return count;
+}
+
+TEST(PitchShifterQuality, EveryClickOfAClickTrainIsHeardOnceAndWhole) {
+    // 4.9 s judged after the first second: 40 clicks went in meanwhile (one may straddle the
+    // start or the end of what is judged).
+    for (double semitones : {-12.0, -7.0, -4.0, 4.0, 7.0}) {
+        ShifterRun run(512, Clicks);
+        run.play(5.9, static_cast<float>(std::pow(2.0, semitones / 12)));
+        const ClickCount count = CountClicks(run.out, kRate);
+        std::printf("%+.0f st: %d clicks heard, %d doubled, %d weak\n", semitones, count.heard, count.doubled,
+                    count.weak);
+        EXPECT_NEAR(count.heard, 40, 1) << semitones << " st";
+        EXPECT_EQ(count.doubled, 0) << semitones << " st";
+        EXPECT_EQ(count.weak, 0) << semitones << " st";
     }
 }
 
