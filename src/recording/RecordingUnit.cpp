@@ -158,7 +158,9 @@ void RecordingUnit::StartRecording() {
     }
     ++recordingNumber_;
     writer_->Begin(recordingNumber_, audio.sampleRate());
-    tap_->Arm(recordingNumber_, silenced, engine::ClipReader::kDeclickFrames);
+    // Past the silenced sounds' fade-out, as it comes out of the limiter's look-ahead.
+    tap_->Arm(recordingNumber_, silenced,
+              engine::ClipReader::kDeclickFrames + audio.outputLatencyFrames());
     isRecording_ = true;
     recStartTime_ = now();
     starting_ = false;

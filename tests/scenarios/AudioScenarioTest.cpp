@@ -16,26 +16,16 @@ namespace {
 constexpr int kRate = 48000;
 constexpr int kFrameSamples = kRate / 60;  // audio frames per 60 Hz frame
 
-struct ScenarioRun {
-    ProgramResult result;
-    std::string folder;
-    json dump(const std::string& name) const { return json::parse(ReadFile(folder + "/" + name)); }
-    std::string path(const std::string& name) const { return folder + "/" + name; }
-};
+using ScenarioRun = scenario::Run;
 
-// Runs a script with the given data folder (a fresh one when empty) and extra options.
+// Runs a script with the given data folder (a fresh one when empty) and extra options, the
+// output mix captured in out.wav.
 ScenarioRun runScript(const std::string& script, std::vector<std::string> options, std::string data = "") {
-    ScenarioRun run;
-    run.folder = MakeTempFolder();
-    WriteFile(run.folder + "/script.scn", script);
-    ProgramRun program;
-    program.args = {"--script", run.folder + "/script.scn", "--data-dir", data.empty() ? run.folder + "/data" : data,
-                    "--audio-out", run.folder + "/out.wav"};
-    for (auto& o : options) program.args.push_back(o);
-    program.workingDirectory = run.folder;
-    run.result = RunProgram(program);
-    EXPECT_EQ(run.result.exitCode, 0) << run.result.err;
-    return run;
+    scenario::Options run;
+    run.args = {"--audio-out", "out.wav"};
+    run.args.insert(run.args.end(), options.begin(), options.end());
+    run.data = std::move(data);
+    return scenario::RunScript(script, std::move(run));
 }
 
 const std::vector<std::string> kPlay = {"--scene", "2"};

@@ -74,22 +74,13 @@ TEST(BackKey, EveryOverlayTakesTheBackKeyWhileItIsUpAndOnlyIt) {
         std::vector<std::string> args = c.args;
         args.insert(args.end(), {"--ad-latency", "0"});
         const std::string script = c.setup + "dump before.json\nkey back\nwait 0.5\ndump after.json\n";
-        scenario::Run run;
-        if (c.everyReportShowsAnAd) {
-            // The rule lives in the data folder: write it before the program starts.
-            run.folder = MakeTempFolder();
-            std::filesystem::create_directories(run.folder + "/data");
-            WriteFile(run.folder + "/data/AdsSettings.json", kEveryReportShowsAnAd);
-            WriteFile(run.folder + "/script.scn", script);
-            ProgramRun program;
-            program.args = {"--script", run.folder + "/script.scn", "--data-dir", run.folder + "/data"};
-            program.args.insert(program.args.end(), args.begin(), args.end());
-            program.workingDirectory = run.folder;
-            run.result = RunProgram(program);
-            ASSERT_EQ(run.result.exitCode, 0) << run.result.err;
-        } else {
-            run = scenario::RunScript(script, args);
-        }
+        scenario::Options options;
+        options.args = args;
+        // The rule lives in the data folder: written before the program starts.
+        if (c.everyReportShowsAnAd)
+            options.prepare = [](const std::string& data) { WriteFile(data + "/AdsSettings.json", kEveryReportShowsAnAd); };
+        const scenario::Run run = scenario::RunScript(script, std::move(options));
+        ASSERT_EQ(run.result.exitCode, 0) << run.result.err;
         const json before = run.dump("before.json");
         const json after = run.dump("after.json");
         ASSERT_TRUE(active(before, c.overlay)) << "the overlay is not up";
@@ -118,18 +109,13 @@ TEST(BackKey, TheBackKeyOnThePermissionDialogAnswersDenyWithAToastAndTheMixPlays
 
 TEST(BackKey, WithTheAdClosedTheNextPressReachesTheScreen) {
     // From the start screen: the ad takes the first press, the screen the second (it quits).
-    scenario::Run run;
-    run.folder = MakeTempFolder();
-    std::filesystem::create_directories(run.folder + "/data");
-    WriteFile(run.folder + "/data/AdsSettings.json", kEveryReportShowsAnAd);
-    WriteFile(run.folder + "/script.scn",
-              "frames 3\ntap Canvas/MenuButton\nwait 2\nexpect AdNetwork/AdInterstitial active\nkey back\nwait 0.5\n"
-              "log after-the-ad\nkey back\nframes 2\nlog still-running\n");
-    ProgramRun program;
-    program.args = {"--script", run.folder + "/script.scn", "--data-dir", run.folder + "/data", "--scene", "2",
-                    "--ad-latency", "0"};
-    program.workingDirectory = run.folder;
-    run.result = RunProgram(program);
+    scenario::Options options;
+    options.args = {"--scene", "2", "--ad-latency", "0"};
+    options.prepare = [](const std::string& data) { WriteFile(data + "/AdsSettings.json", kEveryReportShowsAnAd); };
+    const scenario::Run run = scenario::RunScript(
+        "frames 3\ntap Canvas/MenuButton\nwait 2\nexpect AdNetwork/AdInterstitial active\nkey back\nwait 0.5\n"
+        "log after-the-ad\nkey back\nframes 2\nlog still-running\n",
+        std::move(options));
     ASSERT_EQ(run.result.exitCode, 0) << run.result.err;
     EXPECT_EQ(scenario::LogCount(run, "after-the-ad"), 1);
     EXPECT_EQ(scenario::LogCount(run, "still-running"), 0) << "the start screen's back key should quit";

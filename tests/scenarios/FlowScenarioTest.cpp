@@ -16,34 +16,15 @@ using nlohmann::json;
 
 namespace {
 
-struct FlowRun {
-    ProgramResult result;
-    std::string folder;
-    std::string data;
-    json dump(const std::string& name) const { return json::parse(ReadFile(folder + "/" + name)); }
-    std::string log() const { return ReadFile(data + "/quorvix-dj.log"); }
-    int logCount(const std::string& text) const {
-        const std::string all = log();
-        int n = 0;
-        for (size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1)) ++n;
-        return n;
-    }
-};
+using FlowRun = scenario::Run;
 
 // Runs a script with the given data folder (a fresh one when empty), as a first start would:
 // no --scene, so the program opens on the consent scene.
 FlowRun run(const std::string& script, std::string data = "", std::vector<std::string> extra = {}) {
-    FlowRun r;
-    r.folder = MakeTempFolder();
-    r.data = data.empty() ? r.folder + "/data" : data;
-    WriteFile(r.folder + "/script.scn", script);
-    ProgramRun program;
-    program.args = {"--script", r.folder + "/script.scn", "--data-dir", r.data};
-    for (auto& e : extra) program.args.push_back(e);
-    program.workingDirectory = r.folder;
-    r.result = RunProgram(program);
-    EXPECT_EQ(r.result.exitCode, 0) << r.result.err;
-    return r;
+    scenario::Options options;
+    options.args = std::move(extra);
+    options.data = std::move(data);
+    return scenario::RunScript(script, std::move(options));
 }
 
 // The dump's entries, as every scenario suite reads them.
@@ -80,7 +61,7 @@ TEST(ScreenFlow, FirstStartShowsTheConsentWindowAndOkMovesOnToTheStartScreen) {
 TEST(ScreenFlow, TheBackKeyOnTheConsentWindowQuitsStoringNothing) {
     const FlowRun r = run("wait 0.5\nkey back\nframes 1\nlog still-running\n");
     EXPECT_EQ(r.result.exitCode, 0);
-    EXPECT_EQ(r.logCount("still-running"), 0) << "the program should have quit at the back key";
+    EXPECT_EQ(scenario::LogCount(r, "still-running"), 0) << "the program should have quit at the back key";
     // What the store holds after the run.
     const FlowRun check = run("frames 1\ndump prefs.json\n", r.data);
     const json prefs = check.dump("prefs.json");
@@ -113,8 +94,8 @@ TEST(ScreenFlow, PlayReachesThePlayScreenBehindTheFaderAndTheMenuButtonReturns) 
     EXPECT_TRUE(menu["browser"]["requests"].empty()) << "a tap under the cover reached a button";
 
     // One load-time line and one advertising report per move.
-    EXPECT_EQ(r.logCount("SCENE: Loading time: "), 2);
-    EXPECT_EQ(r.logCount("ADS: \"SceneAndPopup\": Counter = "), 2);
+    EXPECT_EQ(scenario::LogCount(r, "SCENE: Loading time: "), 2);
+    EXPECT_EQ(scenario::LogCount(r, "ADS: \"SceneAndPopup\": Counter = "), 2);
     EXPECT_TRUE(std::regex_search(r.log(), std::regex("SCENE: Loading time: \\d+ ms\\.")));
     // One fader only, kept across the loads.
     int faders = 0;
@@ -142,8 +123,8 @@ TEST(ScreenFlow, BackKeyGoesBackToTheMenuQuitsThereAndIsIgnoredDuringAMove) {
         data);
     EXPECT_EQ(sceneOf(r.dump("play.json")), 2);
     EXPECT_EQ(sceneOf(r.dump("menu.json")), 1);
-    EXPECT_EQ(r.logCount("still-running"), 0);
-    EXPECT_EQ(r.logCount("SCENE: Loading time: "), 2);
+    EXPECT_EQ(scenario::LogCount(r, "still-running"), 0);
+    EXPECT_EQ(scenario::LogCount(r, "SCENE: Loading time: "), 2);
 }
 
 TEST(ScreenFlow, TheStartScreensLinksOpenOnlyTheirPages) {
@@ -151,7 +132,7 @@ TEST(ScreenFlow, TheStartScreensLinksOpenOnlyTheirPages) {
     const FlowRun r = run("frames 2\ntap Canvas/MoreGamesButton\ntap Canvas/PrivacyButton\ndump links.json\n", data);
     EXPECT_EQ(r.dump("links.json")["browser"]["requests"],
               json::array({"https://quorvix.example/games", "https://quorvix.example/privacy"}));
-    EXPECT_EQ(r.logCount("Browser: open https://quorvix.example/games"), 1);
+    EXPECT_EQ(scenario::LogCount(r, "Browser: open https://quorvix.example/games"), 1);
 }
 
 TEST(ScreenFlow, MainTextOrderFollowsTheShownLanguage) {
@@ -259,8 +240,8 @@ TEST(ScreenFlow, ALinkWithAnotherSchemeInATranslationIsNeverOpened) {
     script << "touch down 0 " << x << " " << y << "\nframes 1\ntouch up 0\nframes 1\ndump opened.json\n";
     const FlowRun taps = run(script.str(), "", {"--assets", assets});
     EXPECT_EQ(taps.dump("opened.json")["browser"]["requests"], json::array({"https://quorvix.example/privacy"}));
-    EXPECT_EQ(taps.logCount("file:///etc/passwd ("), 0);
-    EXPECT_EQ(taps.logCount("Browser: open javascript"), 0);
+    EXPECT_EQ(scenario::LogCount(taps, "file:///etc/passwd ("), 0);
+    EXPECT_EQ(scenario::LogCount(taps, "Browser: open javascript"), 0);
 }
 
 }  // namespace

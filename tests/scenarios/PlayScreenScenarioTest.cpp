@@ -16,27 +16,15 @@ using nlohmann::json;
 
 namespace {
 
-struct ScenarioRun {
-    ProgramResult result;
-    std::string folder;
-    json dump(const std::string& name = "dump.json") const {
-        return json::parse(ReadFile(folder + "/" + name));
-    }
-};
+using ScenarioRun = scenario::Run;
 
 // Runs a script on the play screen with an empty data folder (unless one is given).
 ScenarioRun runScript(const std::string& script, std::vector<std::string> extra = {}, std::string dataFolder = "") {
-    ScenarioRun run;
-    run.folder = MakeTempFolder();
-    WriteFile(run.folder + "/script.scn", script);
-    ProgramRun program;
-    program.args = {"--script", run.folder + "/script.scn", "--data-dir",
-                    dataFolder.empty() ? run.folder + "/data" : dataFolder, "--scene", "2"};
-    for (auto& e : extra) program.args.push_back(e);
-    program.workingDirectory = run.folder;
-    run.result = RunProgram(program);
-    EXPECT_EQ(run.result.exitCode, 0) << run.result.err;
-    return run;
+    scenario::Options options;
+    options.args = {"--scene", "2"};
+    options.args.insert(options.args.end(), extra.begin(), extra.end());
+    options.data = std::move(dataFolder);
+    return scenario::RunScript(script, std::move(options));
 }
 
 // Builds without generated audio have no loops: the decks then have nothing to play.

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "app/ProgramRunner.h"
+#include "scenarios/ScenarioSupport.h"
 
 using nlohmann::json;
 namespace fs = std::filesystem;
@@ -32,27 +33,17 @@ extern char** environ;
 
 namespace {
 
-struct RecorderRun {
-    ProgramResult result;
-    std::string folder;
-    std::string data;
-    json dump(const std::string& name = "dump.json") const { return json::parse(ReadFile(folder + "/" + name)); }
-};
+using RecorderRun = scenario::Run;
 
+// A run on the play screen.
 RecorderRun runScript(const std::string& script, std::string dataFolder = "", std::vector<std::string> wrapper = {},
                       std::vector<std::string> extra = {}) {
-    RecorderRun run;
-    run.folder = MakeTempFolder();
-    run.data = dataFolder.empty() ? run.folder + "/data" : dataFolder;
-    WriteFile(run.folder + "/script.scn", script);
-    ProgramRun program;
-    program.args = {"--script", run.folder + "/script.scn", "--data-dir", run.data, "--scene", "2"};
-    for (auto& e : extra) program.args.push_back(e);
-    program.wrapper = std::move(wrapper);
-    program.workingDirectory = run.folder;
-    run.result = RunProgram(program);
-    EXPECT_EQ(run.result.exitCode, 0) << run.result.err;
-    return run;
+    scenario::Options options;
+    options.args = {"--scene", "2"};
+    options.args.insert(options.args.end(), extra.begin(), extra.end());
+    options.data = std::move(dataFolder);
+    options.wrapper = std::move(wrapper);
+    return scenario::RunScript(script, std::move(options));
 }
 
 const json& recorder(const json& dump) {

@@ -8,6 +8,8 @@
 #include <sndfile.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -19,21 +21,48 @@ namespace scenario {
 struct Run {
     ProgramResult result;
     std::string folder;
-    nlohmann::json dump(const std::string& name) const { return nlohmann::json::parse(ReadFile(folder + "/" + name)); }
+    std::string data;  // the data folder the program used
+    nlohmann::json dump(const std::string& name = "dump.json") const {
+        return nlohmann::json::parse(ReadFile(folder + "/" + name));
+    }
+    std::string path(const std::string& name) const { return folder + "/" + name; }
+    std::string log() const { return ReadFile(data + "/quorvix-dj.log"); }
 };
 
-// `args` come after --script and --data-dir (e.g. --scene 2, --lang Russian).
-inline Run RunScript(const std::string& script, const std::vector<std::string>& args) {
+// How a script runs.
+struct Options {
+    std::vector<std::string> args;                          // after --script and --data-dir
+    std::string data;                                        // the data folder; empty: a fresh one
+    std::vector<std::string> wrapper;                        // run through this first (xvfb-run)
+    std::function<void(const std::string& data)> prepare;  // fills the data folder before the run
+};
+
+// The one scenario runner of the tests: the script in a fresh folder (the working folder, so
+// dumps and screenshots land there), the program's exit code expected to be 0.
+inline Run RunScript(const std::string& script, Options options) {
     Run run;
     run.folder = MakeTempFolder();
+    run.data = options.data.empty() ? run.folder + "/data" : options.data;
+    if (options.prepare) {
+        std::filesystem::create_directories(run.data);
+        options.prepare(run.data);
+    }
     WriteFile(run.folder + "/script.scn", script);
     ProgramRun program;
-    program.args = {"--script", run.folder + "/script.scn", "--data-dir", run.folder + "/data"};
-    program.args.insert(program.args.end(), args.begin(), args.end());
+    program.args = {"--script", run.folder + "/script.scn", "--data-dir", run.data};
+    program.args.insert(program.args.end(), options.args.begin(), options.args.end());
+    program.wrapper = std::move(options.wrapper);
     program.workingDirectory = run.folder;
     run.result = RunProgram(program);
     EXPECT_EQ(run.result.exitCode, 0) << run.result.err;
     return run;
+}
+
+// `args` come after --script and --data-dir (e.g. --scene 2, --lang Russian).
+inline Run RunScript(const std::string& script, const std::vector<std::string>& args) {
+    Options options;
+    options.args = args;
+    return RunScript(script, std::move(options));
 }
 
 inline const nlohmann::json& Object(const nlohmann::json& dump, const std::string& path) {
@@ -50,7 +79,7 @@ inline const nlohmann::json& Component(const nlohmann::json& dump, const std::st
 
 // How many lines of the run's log file contain `text`.
 inline int LogCount(const Run& run, const std::string& text) {
-    const std::string log = ReadFile(run.folder + "/data/quorvix-dj.log");
+    const std::string log = run.log();
     int n = 0;
     for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + text.size())) ++n;
     return n;

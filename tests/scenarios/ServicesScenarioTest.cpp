@@ -13,28 +13,15 @@ using nlohmann::json;
 
 namespace {
 
-struct ScriptRun {
-    ProgramResult result;
-    std::string folder;
-    json dump(const std::string& name = "dump.json") const { return json::parse(ReadFile(folder + "/" + name)); }
-    std::string data() const { return folder + "/data"; }
-};
+using ScriptRun = scenario::Run;
 
 // Runs a script in a fresh folder; `prepare` may fill the data folder first.
 ScriptRun runScript(const std::string& script, std::vector<std::string> args,
-              const std::function<void(const std::string& data)>& prepare = {}) {
-    ScriptRun run;
-    run.folder = MakeTempFolder();
-    std::filesystem::create_directories(run.data());
-    if (prepare) prepare(run.data());
-    WriteFile(run.folder + "/script.scn", script);
-    ProgramRun program;
-    program.args = {"--script", run.folder + "/script.scn", "--data-dir", run.data()};
-    for (auto& a : args) program.args.push_back(a);
-    program.workingDirectory = run.folder;
-    run.result = RunProgram(program);
-    EXPECT_EQ(run.result.exitCode, 0) << run.result.err;
-    return run;
+                    const std::function<void(const std::string& data)>& prepare = {}) {
+    scenario::Options options;
+    options.args = std::move(args);
+    options.prepare = prepare ? prepare : [](const std::string&) {};
+    return scenario::RunScript(script, std::move(options));
 }
 
 constexpr auto& component = scenario::Component;
@@ -112,7 +99,7 @@ TEST(Services, AdSettingsInTheDataFolderOverrideTheShippedOnes) {
     EXPECT_EQ(ads["interId"], "my-unit");
     EXPECT_EQ(ads["bannerId"], "house-banner-bottom") << "the other keys stay as shipped";
     EXPECT_EQ(ads["rules"][0]["inForce"], false);
-    EXPECT_NE(ReadFile(run.data() + "/quorvix-dj.log").find("Rule refused: rate 0 is below 1."), std::string::npos);
+    EXPECT_NE(ReadFile(run.data + "/quorvix-dj.log").find("Rule refused: rate 0 is below 1."), std::string::npos);
 }
 
 // Opens the left deck's collection and asks for the locked Drum & Bass row's video.
@@ -152,7 +139,7 @@ TEST(RewardedUnlock, AWatchedVideoUnlocksTheGenreForGood) {
     // Still open after a restart.
     ProgramRun again;
     WriteFile(run.folder + "/again.scn", "frames 3\ntap Canvas/DiscRight/Collection\nwait 0.5\ndump again.json\n");
-    again.args = {"--script", run.folder + "/again.scn", "--data-dir", run.data(), "--scene", "2"};
+    again.args = {"--script", run.folder + "/again.scn", "--data-dir", run.data, "--scene", "2"};
     again.workingDirectory = run.folder;
     ASSERT_EQ(RunProgram(again).exitCode, 0);
     const json after = run.dump("again.json");
@@ -208,7 +195,7 @@ TEST(RewardedUnlock, APlacementThatNeverFillsFailsAfterAboutOneSecond) {
               "No video is available right now. Please try again later.");
     EXPECT_EQ(component(d, "AdNetwork", "SimulatedAdNetwork")["rewarded"]["readyChecks"], 6);
     EXPECT_EQ(row(d, "Drum & Bass")["isLocked"], true);
-    EXPECT_NE(ReadFile(run.data() + "/quorvix-dj.log").find("Failed to load ADS!"), std::string::npos);
+    EXPECT_NE(ReadFile(run.data + "/quorvix-dj.log").find("Failed to load ADS!"), std::string::npos);
 }
 
 TEST(Collection, ARowPutsItsGenreOnTheDeckThatOpenedItAndThePadsFollowOnClose) {
@@ -267,7 +254,7 @@ TEST(RewardedUnlock, OpeningTheCollectionCountsTowardsTheInterstitialRule) {
     EXPECT_FALSE(active(closed, "AdNetwork/AdInterstitial"));
     EXPECT_FALSE(active(closed, "Canvas/CollectionPopup"));
     EXPECT_EQ(closed["timeScale"], 1.0);
-    const std::string log = ReadFile(run.data() + "/quorvix-dj.log");
+    const std::string log = ReadFile(run.data + "/quorvix-dj.log");
     EXPECT_NE(log.find("ADS: \"SceneAndPopup\": 2 call is skipped (first 2 calls are skipped)."), std::string::npos);
     EXPECT_NE(log.find("ADS: Interstitial starts."), std::string::npos);
 }

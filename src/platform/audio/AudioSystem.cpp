@@ -557,8 +557,10 @@ double AudioSystem::intoClip(int index, const Voice& v, double position) const {
 }
 
 double AudioSystem::heardLagFrames(const Voice& v) const {
+    if (!v.main.active) return 0.0;
+    // The master limiter's look-ahead, and the group's key shift backlog.
     const AudioMixer* group = groupOf(v);
-    return group && v.main.active ? group->delayFrames() : 0.0;
+    return limiter_.latencyFrames() + (group ? group->delayFrames() : 0.0);
 }
 
 double AudioSystem::heardFromHead(int index, const Voice& v, double head, double step) const {

@@ -3,7 +3,8 @@
 // limiter and the output device.
 //
 //   sources -> mixer groups (sum -> pitch -> "HS" -> "LS" -> "Reverb") -> master
-//           -> filter taps (registration order) -> soft limiter -> after-limiter taps -> device
+//           -> filter taps (registration order) -> true-peak limiter (a short look-ahead, counted in
+//              every heard time) -> after-limiter taps -> device
 //
 // Threads: everything public is main-thread API except Render (the device's thread),
 // InAudioRender and appliedCommand. Main-thread changes reach Render through atomics and a
@@ -35,7 +36,7 @@
 #include "platform/audio/ClipKeeper.h"
 #include "platform/audio/ClipReader.h"
 #include "platform/audio/SequenceLock.h"
-#include "platform/audio/SoftLimiter.h"
+#include "platform/audio/TruePeakLimiter.h"
 #include "platform/audio/SpscQueue.h"
 #include "platform/audio/StretchedKernelBank.h"
 
@@ -62,6 +63,9 @@ public:
     // The device in use: None after an SDL failure.
     AudioDeviceKind activeDevice() const { return activeKind_; }
     int sampleRate() const { return config_.sampleRate; }
+    // Output frames between the mix and what leaves the system (the limiter's look-ahead):
+    // every playing source's reported time is that much behind its play head.
+    int outputLatencyFrames() const { return limiter_.latencyFrames(); }
 
     // Main thread, once per frame, with the frame's real (unscaled) time. With a device that
     // renders on its own thread, the commands of the frame reach it here, as one batch.
@@ -276,7 +280,7 @@ private:
     std::vector<float> master_;
     std::array<const AudioClip*, 2 * (kMaxVoices + kMaxOneShots)> pendingReturns_{};
     int pendingReturnCount_ = 0;
-    SoftLimiter limiter_;
+    TruePeakLimiter limiter_;
     StretchedKernelBank kernels_;
     float pauseGain_ = 1;
 };

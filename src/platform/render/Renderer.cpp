@@ -105,6 +105,22 @@ int fillPolygon(const Fill& fill, std::array<UV, kMaxFanPoints + 1>& points) {
 static_assert(sizeof(SDL_Vertex) == 20 && offsetof(SDL_Vertex, color) == 8 && offsetof(SDL_Vertex, tex_coord) == 12,
               "Renderer::Vertex is handed to SDL as SDL_Vertex");
 
+// A texture drawn within a pixel of its own size is drawn at its size, on whole pixels: the
+// software renderer then copies it as it is, instead of scaling it through a scratch surface.
+void Renderer::snapToTexture(Command& command) {
+    int tw = 0, th = 0;
+    if (SDL_QueryTexture(command.texture, nullptr, nullptr, &tw, &th) != 0) return;
+    if (std::fabs(command.dst[2] - static_cast<float>(tw)) >= 1.0f ||
+        std::fabs(command.dst[3] - static_cast<float>(th)) >= 1.0f)
+        return;
+    const float cx = command.dst[0] + 0.5f * command.dst[2];
+    const float cy = command.dst[1] + 0.5f * command.dst[3];
+    command.dst[0] = std::round(cx - 0.5f * static_cast<float>(tw));
+    command.dst[1] = std::round(cy - 0.5f * static_cast<float>(th));
+    command.dst[2] = static_cast<float>(tw);
+    command.dst[3] = static_cast<float>(th);
+}
+
 void Renderer::setColor(Command& command, SDL_Color c) {
     command.color[0] = c.r;
     command.color[1] = c.g;
@@ -401,6 +417,7 @@ void Renderer::drawQuad(SDL_Texture* texture, const Quad& quad, Color color, con
         cmd.dst[2] = (u1 - u0) * w;
         cmd.dst[3] = (v1 - v0) * qh;
         if (cmd.dst[2] <= 0 || cmd.dst[3] <= 0) return;
+        if (software_ && texture && whole) snapToTexture(cmd);
         setColor(cmd, c);
         ++drawCalls_;
         record(cmd);

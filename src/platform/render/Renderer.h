@@ -163,6 +163,7 @@ private:
     void refreshSize();
     void record(const Command& command) { commands_.push_back(command); }
     static void setColor(Command& command, SDL_Color color);
+    static void snapToTexture(Command& command);
     void hookCaches();
     void execute(const Command& command);
     // Carries out the commands recorded and not yet carried out.

@@ -125,7 +125,11 @@ TEST_F(GraphTest, HeadlessCaptureHoldsExactlyWhatTheTapsSaw) {
     sf_readf_float(f, data.data(), info.frames);
     sf_close(f);
     ASSERT_EQ(capture.left.size(), static_cast<size_t>(info.frames));
-    for (size_t i = 0; i < capture.left.size(); ++i) ASSERT_NEAR(data[2 * i], capture.left[i], 1.0 / 32768 + 1e-6) << i;
+    // The file holds what leaves the limiter: the taps' mix, its look-ahead later.
+    const size_t latency = static_cast<size_t>(AudioSystem::Instance().outputLatencyFrames());
+    for (size_t i = 0; i < latency; ++i) ASSERT_EQ(data[2 * i], 0.0f) << i;
+    for (size_t i = latency; i < capture.left.size(); ++i)
+        ASSERT_NEAR(data[2 * i], capture.left[i - latency], 1.0 / 32768 + 1e-6) << i;
     std::filesystem::remove(wav);
 }
 
@@ -177,8 +181,8 @@ TEST_F(GraphTest, ALimiterKeepsALoudMixInsideFullScale) {
     sf_close(f);
     float peak = 0;
     for (float s : data) peak = std::max(peak, std::fabs(s));
-    EXPECT_LE(peak, 0.95f);
-    EXPECT_GT(peak, 0.85f);
+    EXPECT_LE(peak, 0.89f) << "under -1 dBFS (and -1 dBTP)";
+    EXPECT_GT(peak, 0.8f) << "turned down to the ceiling, not far below";
     std::filesystem::remove(wav);
 }
 
@@ -198,7 +202,7 @@ TEST_F(GraphTest, AMissingOutputDeviceIsReportedAndTimeStillAdvances) {
     source.setLoop(true);
     source.Play();
     for (int i = 0; i < 30; ++i) AudioSystem::Instance().Update(1.0 / 60);
-    EXPECT_NEAR(source.time(), 0.5, 1e-6);
+    EXPECT_NEAR(source.time(), 0.5 - audiotest::HeardLag(), 1e-6);
     EXPECT_TRUE(source.isPlaying());
 }
 

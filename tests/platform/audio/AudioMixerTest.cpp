@@ -186,7 +186,7 @@ TEST_F(MixerTest, TempoSpeedsUpEverySourceInTheGroup) {
     source.Play();
     const size_t start = capture.left.size();
     RenderFrames(kRate / 2);
-    EXPECT_NEAR(source.time(), 0.2 + 0.75, 1e-5);
+    EXPECT_NEAR(source.time(), 0.2 + 0.75 - audiotest::HeardLag(1.5), 1e-5);
     for (size_t i = 500; i < 24000; i += 101)
         ASSERT_NEAR(capture.left[start + i] / (0.4f / kRate), 0.2 * kRate + 1.5 * i, 0.05);
     // A second source in the same group follows too; one elsewhere does not.
@@ -198,8 +198,8 @@ TEST_F(MixerTest, TempoSpeedsUpEverySourceInTheGroup) {
         s->Play();
     }
     RenderFrames(kRate / 2);
-    EXPECT_NEAR(other.time(), 0.75, 1e-5);
-    EXPECT_NEAR(outside.time(), 0.5, 1e-5);
+    EXPECT_NEAR(other.time(), 0.75 - audiotest::HeardLag(1.5), 1e-5);
+    EXPECT_NEAR(outside.time(), 0.5 - audiotest::HeardLag(), 1e-5);
 }
 
 TEST_F(MixerTest, PitchRaisesTheKeyAtUnchangedSpeed) {
@@ -351,14 +351,16 @@ TEST_F(MixerTest, ReportedTimeIsTheTimeBeingHeard) {
         const double phase = audiotest::SwellPhase(capture.left.data() + start, kRate * 6 / 10, kRate * 18 / 10);
         return Heard{phase, 1.8 - source.time()};
     };
+    // The capture sits before the master limiter, whose look-ahead comes on top of what it sees.
+    const double limiterLag = audiotest::HeardLag();
     const Heard dry = play(1.0f);
-    EXPECT_NEAR(dry.reportedLag, 0.0, 1e-5);
+    EXPECT_NEAR(dry.reportedLag, limiterLag, 1e-5);
     for (float pitch : {0.5f, 0.7f, 1.25f, 2.0f}) {
         const Heard shifted = play(pitch);
         double lag = (dry.swellPhase - shifted.swellPhase) / (2 * kPi * audiotest::kSwellHz);
         if (lag < -0.1) lag += 1 / audiotest::kSwellHz;
         EXPECT_GT(lag, 0.005) << "pitch " << pitch << ": the shift delays what is heard";
-        EXPECT_NEAR(shifted.reportedLag, lag, 0.001) << "pitch " << pitch;
+        EXPECT_NEAR(shifted.reportedLag, lag + limiterLag, 0.001) << "pitch " << pitch;
     }
 }
 

@@ -68,7 +68,7 @@ TEST_P(SourceRates, PlaysTheExpectedSamplePositions) {
             ASSERT_NEAR(PositionOf(capture.left[start + i]), expected, 0.05) << "frame " << i;
     }
     EXPECT_TRUE(source.isPlaying());
-    EXPECT_NEAR(source.time(), 1.0 + rate * 0.4, 1e-5);
+    EXPECT_NEAR(source.time(), 1.0 + rate * 0.4 - audiotest::HeardLag(rate), 1e-5);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, SourceRates,
@@ -100,7 +100,7 @@ TEST_F(SourceTest, ReversePlaybackWrapsAtTheLoopStart) {
     // (Past the ramp's jump at the loop point, where a band-limited read rings a little.)
     for (size_t i = 4830; i < 9600; i += 3)
         ASSERT_NEAR(PositionOf(capture.left[start + i]), kRampFrames + 4800.0 - i, 0.05);
-    EXPECT_NEAR(source.time(), 1.9, 1e-5);
+    EXPECT_NEAR(source.time(), 1.9 + audiotest::HeardLag(), 1e-5) << "backwards: heard a little ahead";
     EXPECT_TRUE(source.isPlaying());
 }
 
@@ -120,7 +120,7 @@ TEST_F(SourceTest, RateZeroHoldsThePositionAndKeepsPlaying) {
     // It moves on from exactly where it stood.
     source.setPitch(1.0f);
     RenderFrames(4800);
-    EXPECT_NEAR(source.time(), held + 0.1 - 0.5 * 512.0 / kRate, 1e-4);
+    EXPECT_NEAR(source.time(), held + 0.1 - 0.5 * 512.0 / kRate - audiotest::HeardLag(), 1e-4);
 }
 
 struct BlockCase {
@@ -141,7 +141,7 @@ TEST_P(RateRamps, RateChangesRampAcrossTheNextBlock) {
     source.setTime(1.0f);
     source.Play();
     RenderFrames(4 * block);
-    double pos = source.time() * kRate;
+    double pos = (source.time() + audiotest::HeardLag()) * kRate;  // the play head
     source.setPitch(-1.0f);
     const size_t start = capture.left.size();
     RenderFrames(block);
@@ -156,7 +156,7 @@ TEST_P(RateRamps, RateChangesRampAcrossTheNextBlock) {
         pos += 1.0 + (-2.0) * (i + 1) / block;
     }
     EXPECT_NEAR(turn, block / 2.0, 1.0) << "the direction flips in the middle of the block";
-    EXPECT_NEAR(source.time() * kRate, pos, 0.02);
+    EXPECT_NEAR((source.time() + audiotest::HeardLag(-1.0)) * kRate, pos, 0.02);
 }
 
 INSTANTIATE_TEST_SUITE_P(Blocks, RateRamps, ::testing::Values(BlockCase{256}, BlockCase{512}, BlockCase{1024}));
@@ -208,11 +208,11 @@ TEST_F(SourceTest, AssigningAClipStopsAndPlayRestarts) {
     source.setLoop(true);
     source.Play();
     RenderFrames(24000);
-    EXPECT_NEAR(source.time(), 0.5, 1e-6);
+    EXPECT_NEAR(source.time(), 0.5 - audiotest::HeardLag(), 1e-6);
     source.Play();  // already playing: from the beginning
     EXPECT_FLOAT_EQ(source.time(), 0.0f);
     RenderFrames(4800);
-    EXPECT_NEAR(source.time(), 0.1, 1e-6);
+    EXPECT_NEAR(source.time(), 0.1 - audiotest::HeardLag(), 1e-6);
     source.setClip(audiotest::ConstantClip(kRate, 0.25f));
     EXPECT_FALSE(source.isPlaying());
     RenderFrames(4800);
@@ -289,7 +289,7 @@ TEST_F(SourceTest, ClipsAtOtherRatesPlayAtTheirOwnSpeed) {
     source.Play();
     const size_t start = capture.left.size();
     RenderFrames(kRate);
-    EXPECT_NEAR(source.time(), 1.0, 1e-5);
+    EXPECT_NEAR(source.time(), 1.0 - audiotest::HeardLag(), 1e-5);
     EXPECT_NEAR(audiotest::ZeroCrossingHz(capture.left, start + 1000, start + kRate), 500.0, 0.05);
 }
 

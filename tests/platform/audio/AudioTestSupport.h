@@ -68,6 +68,13 @@ inline double Rms(const std::vector<float>& x, size_t from, size_t to) {
 
 inline double Db(double ratio) { return 20.0 * std::log10(ratio); }
 
+// Seconds of clip by which a source playing at `rate` times its own speed is reported behind its
+// play head: what it plays now is heard after the limiter's look-ahead.
+inline double HeardLag(double rate = 1.0) {
+    const engine::AudioSystem& audio = engine::AudioSystem::Instance();
+    return rate * audio.outputLatencyFrames() / audio.sampleRate();
+}
+
 // Frequency from the interpolated positive-going zero crossings in [from, to).
 inline double ZeroCrossingHz(const std::vector<float>& x, size_t from, size_t to, int rate = kRate) {
     double first = -1, last = -1;

@@ -17,7 +17,7 @@
 #include "platform/audio/FilterStage.h"
 #include "platform/audio/PitchShifter.h"
 #include "platform/audio/Reverb.h"
-#include "platform/audio/SoftLimiter.h"
+#include "platform/audio/TruePeakLimiter.h"
 
 using namespace engine;
 
@@ -52,7 +52,7 @@ std::function<void(float*, int)> Pitch() {
     return [stage](float* io, int frames) { stage->Process(io, frames, 1.2f); };
 }
 std::function<void(float*, int)> Limiter() {
-    auto stage = std::make_shared<SoftLimiter>();
+    auto stage = std::make_shared<TruePeakLimiter>();
     stage->Prepare(audiotest::kRate);
     return [stage](float* io, int frames) { stage->Process(io, frames); };
 }
