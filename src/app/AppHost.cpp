@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -105,8 +106,16 @@ bool AppHost::setUp(std::string& error, int& exitCode) {
         return false;
     }
     const std::string logPath = o.logFile.empty() ? (fs::path(data) / "quorvix-dj.log").string() : o.logFile;
+    errno = 0;
     if (!engine::Log::OpenFile(logPath)) {
-        error = "cannot write the log file " + logPath;
+        error = "cannot write the log file " + logPath + (errno ? std::string(": ") + std::strerror(errno) : "");
+        return false;
+    }
+    // A log that takes no lines (a full disk, /dev/full) is refused like one that cannot be opened.
+    engine::Log::SetStderr(false);
+    engine::Log::Debug("Quorvix DJ starting");
+    if (const std::string problem = engine::Log::FileProblem(); !problem.empty()) {
+        error = "cannot write the log file " + logPath + ": " + problem;
         return false;
     }
     engine::Log::SetStderr(o.echoLog);
@@ -152,17 +161,33 @@ bool AppHost::setUp(std::string& error, int& exitCode) {
 
     if (!o.audioOut.empty()) {
         // Checked here so that the one line on stderr is ours, not the audio system's.
-        std::ofstream probe(o.audioOut, std::ios::binary | std::ios::trunc);
-        if (!probe) {
-            error = "--audio-out: cannot write " + o.audioOut + ": " + std::strerror(errno);
+        // A header's worth of bytes, written through: a full disk or a file that takes no writes
+        // is found here, not by the writer.
+        errno = 0;
+        std::FILE* probe = std::fopen(o.audioOut.c_str(), "wb");
+        const char header[44] = {};
+        const bool written = probe && std::fwrite(header, 1, sizeof header, probe) == sizeof header &&
+                             std::fflush(probe) == 0;
+        const int reason = errno ? errno : EIO;
+        if (probe) std::fclose(probe);
+        if (!written) {
+            error = "--audio-out: cannot write " + o.audioOut + ": " + std::strerror(reason);
             return false;
         }
     }
     engine::AudioConfig audio;
     audio.device = o.headless ? engine::AudioDeviceKind::Headless : engine::AudioDeviceKind::Sdl;
     audio.wavPath = o.audioOut;
-    if (!engine::AudioSystem::Instance().Start(audio) && !o.audioOut.empty()) {
+    // The audio system's own line about a capture file it cannot write becomes part of ours.
+    const int linesBefore = engine::Log::LineCount();
+    if (!o.audioOut.empty()) engine::Log::SetStderr(false);
+    const bool audioStarted = engine::AudioSystem::Instance().Start(audio);
+    engine::Log::SetStderr(o.echoLog);
+    if (!audioStarted && !o.audioOut.empty()) {
         error = "--audio-out: cannot write " + o.audioOut;
+        const std::vector<std::string> lines = engine::Log::Lines();
+        const int fresh = engine::Log::LineCount() - linesBefore;
+        if (fresh > 0 && fresh <= static_cast<int>(lines.size())) error += " (" + lines.back() + ")";
         return false;
     }
     // Audio follows real time in a window and simulated time headless: both are the clock's

@@ -1,7 +1,10 @@
 #include "app/CommandLine.h"
 
 #include <CLI/CLI.hpp>
+#include <cerrno>
+#include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -53,6 +56,41 @@ std::string parseSize(const std::string& text, int& width, int& height) {
     }
 }
 
+// A whole number from min to max; CLI11's own checks print their range with every digit of
+// DBL_MAX.
+CLI::Validator wholeNumber(long long min, long long max, const char* what) {
+    return CLI::Validator(
+        [=](std::string& text) -> std::string {
+            char* end = nullptr;
+            errno = 0;
+            const long long value = std::strtoll(text.c_str(), &end, 10);
+            if (text.empty() || *end != '\0' || errno == ERANGE || value < min || value > max)
+                return std::string("expected ") + what + " from " + std::to_string(min) + " to " +
+                       std::to_string(max) + ", got '" + text + "'";
+            return "";
+        },
+        "N");
+}
+
+// The option whose value is missing when `argv[i]` takes a value and the next word is another
+// option (or there is none): CLI11 would take that option as the value.
+std::string missingValue(const CLI::App& app, int argc, const char* const* argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word == "--") break;
+        if (word.size() < 2 || word[0] != '-' || word.find('=') != std::string::npos) continue;
+        const CLI::Option* option = app.get_option_no_throw(word);
+        if (!option || option->get_items_expected_max() == 0) continue;  // not ours, or a flag
+        if (i + 1 == argc) return word + " needs a value";
+        const std::string next = argv[i + 1];
+        const std::string nextName = next.substr(0, next.find('='));
+        if (next.size() > 1 && next[0] == '-' && app.get_option_no_throw(nextName))
+            return word + " needs a value, but the next word is the option " + nextName;
+        ++i;  // the value
+    }
+    return "";
+}
+
 }  // namespace
 
 CommandLineResult ParseCommandLine(int argc, const char* const* argv, bool withTestScenes) {
@@ -75,7 +113,7 @@ CommandLineResult ParseCommandLine(int argc, const char* const* argv, bool withT
         ->option_text("WxH");
     app.add_option("--seed", o.seed, "Seed of the random source (reproducible runs; default 0)")->option_text("N");
     app.add_option("--frames", o.frames, "Run this many frames, then quit")
-        ->check(CLI::NonNegativeNumber)->option_text("N");
+        ->check(wholeNumber(0, INT_MAX, "a whole number of frames"))->option_text("N");
     app.add_option("--script", o.script, "Run a scenario file headless and exit with its status")
         ->option_text("FILE");
     app.add_option("--data-dir", o.dataDir, "Data folder: settings, recordings, log "
@@ -88,7 +126,7 @@ CommandLineResult ParseCommandLine(int argc, const char* const* argv, bool withT
                                        " (default: from LC_ALL, LC_MESSAGES or LANG)")
         ->option_text("LANGUAGE");
     app.add_option("--scene", o.scene, "Start at this build index: 0 consent, 1 start, 2 play (default 0)")
-        ->check(CLI::NonNegativeNumber)->option_text("N");
+        ->check(wholeNumber(0, INT_MAX, "a build index"))->option_text("N");
     app.add_flag("-v,--verbose", o.verbose, "Echo the log on stderr in scenario runs too");
     app.set_version_flag("--version", std::string("quorvix-dj ") + QDJ_VERSION, "Print the version and exit");
     app.add_option("--audio-out", o.audioOut, "Headless: write the output mix to this 16-bit WAV file")
@@ -114,6 +152,11 @@ CommandLineResult ParseCommandLine(int argc, const char* const* argv, bool withT
     // Hidden, and only in the tests' testbed: its own scenes.
     if (withTestScenes) app.add_option("--test-scene", o.testScene)->group("");
 
+    if (const std::string missing = missingValue(app, argc, argv); !missing.empty()) {
+        std::fprintf(stderr, "quorvix-dj: %s (see --help)\n", missing.c_str());
+        result.exitCode = kExitUsage;
+        return result;
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::Success& e) {  // --help, --version

@@ -123,9 +123,10 @@ void EffectView::Init(const GameSoundsInfo::SoundEffect& effectInfoMain,
         composition_->SetClip(DiscSide::LEFT, effectInfoMain.clip.get());
         composition_->SetClip(DiscSide::RIGHT, effectInfoSecondary.clip.get());
     }
+    if (labelText) labelText->text = ToString(effectInfoMain.name);
+    // Last, as it may throw (a stored entry that is no boolean): the rest of the pad is set.
     // The main genre's lock decides; the secondary effect's lock is not consulted.
     SetLocked(effectInfoMain.LockStatus());
-    if (labelText) labelText->text = ToString(effectInfoMain.name);
 }
 
 void EffectView::SetLocked(bool value) {

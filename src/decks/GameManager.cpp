@@ -116,13 +116,37 @@ void GameManager::InitEffects() {
         EffectView* pad = effectList[i].getOrNull();
         if (!pad) continue;
         // The catalogue refuses a genre with fewer effects than pads when it loads.
-        if (main && secondary && i < main->fxList.size() && i < secondary->fxList.size())
-            pad->Init(main->fxList[i], secondary->fxList[i]);
+        if (main && secondary && i < main->fxList.size() && i < secondary->fxList.size()) {
+            try {
+                pad->Init(main->fxList[i], secondary->fxList[i]);
+            } catch (const LockFormatError& error) {
+                // One bad stored entry costs only its pad, which keeps its default lock.
+                reportBadLock(main->fxList[i], error);
+                pad->SetLocked(main->fxList[i].lockedByDefault);
+            }
+        }
         pad->onClickAction = [this](EffectView& clicked) { OnEffectClick(clicked); };
         auto& composition = pad->effectComposition();
         composition.ListenToVolume(DiscSide::LEFT, [this] { return playingVolume(discLeft); });
         composition.ListenToVolume(DiscSide::RIGHT, [this] { return playingVolume(discRight); });
     }
+}
+
+bool GameManager::lockOf(const GameSoundsInfo::SoundEffect& effect) {
+    try {
+        return effect.LockStatus();
+    } catch (const LockFormatError& error) {
+        reportBadLock(effect, error);
+        return effect.lockedByDefault;
+    }
+}
+
+void GameManager::reportBadLock(const GameSoundsInfo::SoundEffect& effect, const std::exception& error) {
+    const std::string key = ToString(effect.name);
+    if (!reportedLocks_.insert(key).second) return;
+    engine::Log::Error("GameManager: the stored lock of the " + key + " pad is no boolean (" + error.what() +
+                       "); the pad keeps its default lock (" + (effect.lockedByDefault ? "locked" : "open") +
+                       ") and the entry is left as it is");
 }
 
 void GameManager::OnEffectClick(EffectView& effect) {
@@ -182,7 +206,7 @@ void GameManager::offerUnlock(EffectView& effect) {
             // The kind opened for every genre: every pad of that kind drops its lock at once.
             if (self)
                 for (const engine::Ref<EffectView>& other : self->effectList)
-                    if (other && other->Info()) other->SetLocked(other->Info()->LockStatus());
+                    if (other && other->Info()) other->SetLocked(self->lockOf(*other->Info()));
         },
         {});
 }

@@ -4,10 +4,14 @@
 // collection requests and binds the effect pads to the two genres. Every frame it keeps the
 // recorder's button in step with the decks, and it maps the crossfader onto the decks' volumes.
 
+#include <exception>
 #include <functional>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "catalogue/DiscSide.h"
+#include "catalogue/GameSoundsInfo.h"
 
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
@@ -74,9 +78,13 @@ private:
     static void switchOff(EffectView& pad);
     void offerUnlock(EffectView& effect);
     void gateRecordButton();
+    // A pad's lock; where its stored entry is no boolean, the effect's default, said once.
+    bool lockOf(const GameSoundsInfo::SoundEffect& effect);
+    void reportBadLock(const GameSoundsInfo::SoundEffect& effect, const std::exception& error);
 
     engine::Ref<DiscPanel> collectionOpenedBy_;
     bool collectionOpen_ = false;
     float balance_ = 0;
     bool reportedMissingRecorder_ = false;
+    std::set<std::string> reportedLocks_;  // lock keys whose stored entry was said to be no boolean
 };

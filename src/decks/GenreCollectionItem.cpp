@@ -1,5 +1,8 @@
 #include "decks/GenreCollectionItem.h"
 
+#include <set>
+#include <string>
+
 #include <nlohmann/json.hpp>
 
 #include "ads/RewardedAds.h"
@@ -54,6 +57,21 @@ void GenreCollectionItem::play(const engine::Ref<AudioComponent>& sound) {
 std::vector<GenreCollectionItem*> GenreCollectionItem::rows() {
     if (!allItems) return {this};
     return allItems();
+}
+
+bool GenreCollectionItem::locked() const {
+    if (!genre_) return false;
+    try {
+        return genre_->LockStatus();
+    } catch (const LockFormatError& error) {
+        // One bad stored entry costs only its row: the rest of the collection works.
+        static std::set<std::string> reported;
+        if (reported.insert(genre_->prefsKey).second)
+            engine::Log::Error("GenreCollectionItem: the stored lock of " + genre_->name + " is no boolean (" +
+                               error.what() + "); the row keeps its default lock (" +
+                               (genre_->lockedByDefault ? "locked" : "open") + ") and the entry is left as it is");
+        return genre_->lockedByDefault;
+    }
 }
 
 void GenreCollectionItem::UpdateElementsAndSprites() {

@@ -53,7 +53,8 @@ public:
     void Describe(nlohmann::json& out) const override;
 
 private:
-    bool locked() const { return genre_ && genre_->LockStatus(); }
+    // Where the stored entry is no boolean, the genre's default lock (said once per key).
+    bool locked() const;
     void UpdateElementsAndSprites();
     // The rewarded video's success action: the unlock is stored even when the row is gone by
     // then (the collection closed); only the refresh needs the row.

@@ -91,33 +91,49 @@ TEST(CommandLineTest, HelpNamesEveryOption) {
 TEST(CommandLineTest, BadArgumentsGiveOneLineAndExitCode2) {
     const std::string folder = MakeTempFolder();
     WriteFile(folder + "/a-file", "x");
-    const std::vector<std::vector<std::string>> cases{
-        {"--bogus"},
-        {"--fps", "0"},
-        {"--fps", "sixty"},
-        {"--headless", "--size", "640x"},
-        {"--headless", "--size", "0x480"},
-        {"--headless", "--frames", "-1"},
-        {"--headless", "--lang", "Klingon"},
-        {"--headless", "--ad-fill-rate", "1.5"},
-        {"--headless", "--ad-fill-rate", "nan"},
-        {"--headless", "--ad-latency", "nan"},
-        {"--headless", "--ad-latency", "inf"},
-        {"--headless", "--ad-video-seconds", "-1"},
-        {"--headless", "--ad-video-seconds", "nan"},
-        {"--headless", "--rewarded-outcome", "maybe"},
-        {"--headless", "--permission", "ask"},
-        {"--audio-out", "x.wav"},  // needs headless
-        {"--headless", "--scene", "9"},
-        {"--headless", "--test-scene", "no-such-scene"},
-        {"--script", folder + "/missing.scn"},
-        {"--script", folder},  // a folder is no readable script
-        {"--headless", "--frames", "1", "--data-dir", folder + "/a-file/data"},
-        {"--headless", "--frames", "1", "--log", folder + "/no/such/folder/x.log"},
-        {"--headless", "--frames", "1", "--assets", folder + "/missing"},
-        {"--headless", "--frames", "1", "--audio-out", folder + "/no/such/folder/x.wav"},
+    // Each says once what is wrong and where; `says` is a part of that line.
+    const struct {
+        std::vector<std::string> args;
+        std::string says;
+    } cases[] = {
+        {{"--bogus"}, ""},
+        {{"--fps", "0"}, ""},
+        {{"--fps", "sixty"}, ""},
+        {{"--headless", "--size", "640x"}, ""},
+        {{"--headless", "--size", "0x480"}, ""},
+        {{"--headless", "--frames", "-1"}, ""},
+        {{"--headless", "--lang", "Klingon"}, ""},
+        {{"--headless", "--ad-fill-rate", "1.5"}, ""},
+        {{"--headless", "--ad-fill-rate", "nan"}, ""},
+        {{"--headless", "--ad-latency", "nan"}, ""},
+        {{"--headless", "--ad-latency", "inf"}, ""},
+        {{"--headless", "--ad-video-seconds", "-1"}, ""},
+        {{"--headless", "--ad-video-seconds", "nan"}, ""},
+        {{"--headless", "--rewarded-outcome", "maybe"}, ""},
+        {{"--headless", "--permission", "ask"}, ""},
+        {{"--audio-out", "x.wav"}, ""},  // needs headless
+        {{"--headless", "--scene", "9"}, ""},
+        {{"--headless", "--test-scene", "no-such-scene"}, ""},
+        {{"--script", folder + "/missing.scn"}, ""},
+        {{"--script", folder}, ""},  // a folder is no readable script
+        {{"--headless", "--frames", "1", "--data-dir", folder + "/a-file/data"}, ""},
+        {{"--headless", "--frames", "1", "--log", folder + "/no/such/folder/x.log"}, ""},
+        {{"--headless", "--frames", "1", "--assets", folder + "/missing"}, ""},
+        {{"--headless", "--frames", "1", "--audio-out", folder + "/no/such/folder/x.wav"}, ""},
+        // An option without its value never takes the next option as one.
+        {{"--data-dir", "--headless", "--frames", "3"}, "--data-dir needs a value, but the next word is the option --headless"},
+        {{"--headless", "--log", "-v", "--frames", "1"}, "--log needs a value, but the next word is the option -v"},
+        {{"--headless", "--frames"}, "--frames needs a value"},
+        // Numbers out of range say the range in a few words.
+        {{"--headless", "--frames", "x"}, "--frames: expected a whole number of frames from 0 to 2147483647, got 'x'"},
+        {{"--headless", "--frames", "1e400"}, "got '1e400'"},
+        {{"--headless", "--scene", "-2"}, "--scene: expected a build index from 0"},
+        // Files that open but take no bytes.
+        {{"--headless", "--frames", "1", "--audio-out", "/dev/full"}, "--audio-out: cannot write /dev/full: No space left on device"},
+        {{"--headless", "--frames", "1", "--log", "/dev/full"}, "cannot write the log file /dev/full: No space left on device"},
     };
-    for (const auto& args : cases) {
+    for (const auto& c : cases) {
+        const std::vector<std::string>& args = c.args;
         std::string joined;
         for (const auto& a : args) joined += a + " ";
         std::vector<std::string> full = args;
@@ -127,7 +143,10 @@ TEST(CommandLineTest, BadArgumentsGiveOneLineAndExitCode2) {
         EXPECT_EQ(r.exitCode, 2) << joined << "\n" << r.err;
         EXPECT_EQ(countLines(r.err), 1) << joined << "\n" << r.err;
         EXPECT_EQ(r.err.rfind("quorvix-dj: ", 0), 0u) << joined << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << joined << "\n" << r.err;
+        EXPECT_LT(r.err.size(), 200u) << joined << "\n" << r.err;
     }
+    EXPECT_FALSE(fs::exists(folder + "/--headless")) << "an option was taken for the data folder";
 }
 
 TEST(CommandLineTest, HeadlessRunNeedsNoDisplayNorSoundAndLogsToTheDataFolder) {

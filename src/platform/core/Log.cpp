@@ -1,6 +1,8 @@
 #include "platform/core/Log.h"
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -21,6 +23,7 @@ struct LogState {
     std::vector<std::string> lines;  // the in-memory record
     std::vector<LogLevel> levels;    // the level of each recorded line
     int dropped = 0;                 // lines that fell off the front of the record
+    int fileError = 0;               // errno of the last failed write to the file, else 0
 };
 
 LogState& state() {
@@ -74,8 +77,11 @@ void Log::Write(LogLevel level, const std::string& message) {
         const std::string line = timestamp() + " " + levelName(level) + ": " + message + "\n";
         if (s.fileBytes > 0 && s.fileBytes + line.size() > s.fileLimit) rotate(s);
         if (s.file) {
-            std::fwrite(line.data(), 1, line.size(), s.file);
-            std::fflush(s.file);  // a crash must not lose the lines before it
+            errno = 0;
+            const bool written = std::fwrite(line.data(), 1, line.size(), s.file) == line.size() &&
+                                 std::fflush(s.file) == 0;  // a crash must not lose the lines before it
+            s.fileError = written ? 0 : (errno ? errno : EIO);
+            if (!written) std::clearerr(s.file);
             s.fileBytes += line.size();
         }
     }
@@ -95,6 +101,7 @@ bool Log::OpenFile(const std::string& path) {
     s.file = nullptr;
     s.filePath = path;
     s.fileBytes = 0;
+    s.fileError = 0;
     if (path.empty()) return true;
     s.file = std::fopen(path.c_str(), "a");
     if (!s.file) return false;
@@ -112,6 +119,12 @@ void Log::SetFileLimit(size_t bytes) {
 }
 
 void Log::CloseFile() { OpenFile(""); }
+
+std::string Log::FileProblem() {
+    LogState& s = state();
+    std::lock_guard lock(s.mutex);
+    return s.fileError ? std::strerror(s.fileError) : "";
+}
 
 void Log::SetStderr(bool enabled) {
     LogState& s = state();

@@ -25,6 +25,8 @@ public:
     static constexpr size_t kDefaultFileLimit = size_t{4} << 20;
     static void SetFileLimit(size_t bytes);
     static void CloseFile();
+    // Why the last line did not reach the log file ("" while it did), e.g. a full disk.
+    static std::string FileProblem();
     static void SetStderr(bool enabled);
 
     // Lines written so far (message text only), and their count.
