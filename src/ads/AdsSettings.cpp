@@ -89,7 +89,9 @@ void AdsSettings::ApplyJson(const std::string& text, const std::string& source) 
 
 AdsSettings AdsSettings::Load() {
     AdsSettings settings;
-    if (auto text = engine::Resources::LoadText(kName)) settings.ApplyJson(*text, "assets/AdsSettings.json");
+    // Named by the file actually read, wherever the assets are.
+    if (auto text = engine::Resources::LoadText(kName))
+        settings.ApplyJson(*text, engine::Resources::FindText(kName).value_or("AdsSettings.json"));
     std::string dataFolder;
     try {
         dataFolder = engine::Paths::DataFolder();

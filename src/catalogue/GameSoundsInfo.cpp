@@ -225,9 +225,22 @@ std::unique_ptr<GameSoundsInfo> GameSoundsInfo::Parse(const std::string& text, s
 GameSoundsInfo* GameSoundsInfo::Instance() {
     auto& cached = instance();
     if (cached || rejected()) return cached.get();
+    // Missing: tried again at each access, but said once.
+    static bool reportedMissing = false;
+    const std::optional<std::string> found = engine::Resources::FindText("GameSoundsInfo");
+    if (!found) {
+        if (!reportedMissing) {
+            std::string roots;
+            for (const std::string& root : engine::Paths::AssetRoots()) roots += (roots.empty() ? "" : ", ") + root;
+            Log::Error("Sound catalogue GameSoundsInfo.json not found (looked in " + roots +
+                       "); the decks have no genres and the pads no effects");
+        }
+        reportedMissing = true;
+        return nullptr;
+    }
     auto text = engine::Resources::LoadText("GameSoundsInfo");
-    if (!text) return nullptr;  // logged by Resources; tried again next time
-    const std::string file = engine::Resources::FindText("GameSoundsInfo").value_or("GameSoundsInfo");
+    if (!text) return nullptr;  // unreadable: logged by Resources
+    const std::string file = *found;
     std::vector<std::string> problems;
     cached = Parse(*text, &problems);
     rejected() = !cached;

@@ -8,6 +8,9 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Input.h"
 #include "platform/core/Log.h"
+#include "platform/render/FontLibrary.h"
+#include "platform/render/TextLayouter.h"
+#include "platform/ui/UiSystem.h"
 
 namespace PolicyPopup {
 
@@ -25,6 +28,13 @@ void PolicyManager::Awake() { TryLoadNextScene(); }
 
 void PolicyManager::Start() {
     if (nextSceneRequested_) return;  // accepted before: the window never shows
+    // A window whose text cannot be drawn would have a person accept what they cannot read.
+    if (engine::UiSystem* ui = engine::UiSystem::Find(); ui && ui->textLayouter().fonts().faceCount() == 0) {
+        engine::Log::Error("PolicyManager: no usable font, so the privacy policy cannot be shown; quitting without "
+                           "it (install the DejaVu Sans font, Debian package fonts-dejavu-core)");
+        engine::Engine::Current().RequestQuit();
+        return;
+    }
     const PolicyViewStyle* style = ChosenStyle();
     if (!view || !style) {
         engine::Log::Error("PolicyManager: no view or no style to show the consent window with");

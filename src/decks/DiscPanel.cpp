@@ -56,9 +56,7 @@ void DiscPanel::Init(DiscSide id) {
         const size_t fallback = id == DiscSide::LEFT ? 0 : 1;
         if (!genre && catalogue->allGenres.size() > fallback) genre = &catalogue->allGenres[fallback];
         if (!genre) engine::Log::Error("DiscPanel " + ToString(id) + ": the catalogue has no genre for this deck");
-    } else {
-        engine::Log::Error("DiscPanel " + ToString(id) + ": no catalogue");
-    }
+    }  // without a catalogue the deck stays empty; the catalogue has said why, once
 
     disc_ = discImage ? discImage->GetComponent<engine::RectTransform>() : nullptr;
     MeasureDisc();

@@ -88,8 +88,19 @@ void DTextSource::Build() {
     pugi::xml_document document;
     const pugi::xml_parse_result parsed = document.load_buffer(text->data(), text->size());
     if (!parsed) {
-        Log::Error("Ресурс локализации " + resource + " не разобран: " + parsed.description() + " (смещение " +
-                   std::to_string(parsed.offset) + ")");
+        // Where: the file and the line and column of the fault, not a byte offset alone.
+        size_t line = 1, column = 1;
+        for (ptrdiff_t i = 0; i < parsed.offset && static_cast<size_t>(i) < text->size(); ++i) {
+            if ((*text)[static_cast<size_t>(i)] == '\n') {
+                ++line;
+                column = 1;
+            } else {
+                ++column;
+            }
+        }
+        const std::string file = engine::Resources::FindText(resource).value_or(resource);
+        Log::Error("Ресурс локализации " + file + " не разобран: " + parsed.description() + " (строка " +
+                   std::to_string(line) + ", столбец " + std::to_string(column) + "); тексты будут пустыми");
         if (language.empty()) language = DEFAULT_LANGUAGE_CODE;
         return;
     }

@@ -175,6 +175,52 @@ TEST(BadCatalogue, IsReportedOnceWithTheFileAndThePosition) {
         << log;
 }
 
+TEST(BadCatalogue, AMissingOneIsReportedOnceWithWhereItWasLookedFor) {
+    const std::string folder = MakeTempFolder();
+    const std::string assets = folder + "/assets";
+    fs::create_directories(assets);
+    fs::create_directory_symlink(QDJ_SOURCE_ASSETS "/sprites", assets + "/sprites");
+    fs::create_symlink(QDJ_SOURCE_ASSETS "/Localization.xml", assets + "/Localization.xml");
+    // Every place that asks for the catalogue asks again: the decks, the pads, the collection.
+    WriteFile(folder + "/s.scn",
+              "frames 3\ntap Canvas/DiscLeft/PlayStop\ntap Canvas/DiscLeft/Collection\nwait 5\nkey back\nframes 3\n");
+    ProgramResult r = RunProgram(
+        headless({"--script", "s.scn", "--scene", "2", "--assets", assets, "--data-dir", folder + "/data"}, folder));
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string log = ReadFile(folder + "/data/quorvix-dj.log");
+    EXPECT_EQ(countOccurrences(log, "GameSoundsInfo"), 1) << log;
+    EXPECT_NE(log.find("Sound catalogue GameSoundsInfo.json not found (looked in " + assets), std::string::npos) << log;
+    EXPECT_EQ(countOccurrences(log, "catalogue"), 1) << log;
+}
+
+TEST(BadLocalization, IsReportedWithTheFileAndTheLineAndColumn) {
+    const std::string folder = MakeTempFolder();
+    const std::string assets = folder + "/assets";
+    fs::create_directories(assets);
+    fs::create_directory_symlink(QDJ_SOURCE_ASSETS "/sprites", assets + "/sprites");
+    fs::create_symlink(QDJ_SOURCE_ASSETS "/GameSoundsInfo.json", assets + "/GameSoundsInfo.json");
+    WriteFile(assets + "/Localization.xml", "<?xml version=\"1.0\"?>\n<root>\n  <a EN=\"x\" <b/>\n</root>\n");
+    ProgramResult r = RunProgram(
+        headless({"--frames", "3", "--assets", assets, "--data-dir", folder + "/data"}, folder));
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string log = ReadFile(folder + "/data/quorvix-dj.log");
+    EXPECT_EQ(countOccurrences(log, "не разобран"), 1) << log;
+    EXPECT_NE(log.find("Ресурс локализации " + assets + "/Localization.xml не разобран: "), std::string::npos) << log;
+    EXPECT_NE(log.find("(строка 3, столбец "), std::string::npos) << log;
+}
+
+TEST(NoFont, TheConsentWindowIsNotShownEmpty) {
+    const std::string folder = MakeTempFolder();
+    WriteFile(folder + "/fonts.conf", "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n");
+    ProgramRun run = headless({"--frames", "30", "--data-dir", folder + "/data"}, folder);
+    run.setEnv.push_back("FONTCONFIG_FILE=" + folder + "/fonts.conf");
+    const ProgramResult r = RunProgram(run);
+    const std::string log = ReadFile(folder + "/data/quorvix-dj.log");
+    EXPECT_EQ(countOccurrences(log, "the privacy policy cannot be shown"), 1) << log;
+    EXPECT_EQ(countOccurrences(r.err, "the privacy policy cannot be shown"), 1) << r.err;
+    EXPECT_EQ(log.find("PrivacyPolicyAccepted"), std::string::npos);
+}
+
 TEST(LogFile, AFullLogIsRotatedOnceAtStart) {
     const std::string folder = MakeTempFolder();
     const std::string data = folder + "/data";
