@@ -1,7 +1,8 @@
 // The recorder's audio-filter callback, per block of the finished mix (512 stereo frames, the
 // device's block): with recording off (the visualizer feed alone) and on (plus the 16-bit
-// conversion and the file write under the one lock). The file is restarted outside the timing
-// every few thousand blocks so it stays small.
+// conversion into the writer's ring; the file writes run on the writer task, off the audio
+// thread, and are not timed here). The recording is restarted outside the timing every 2048
+// blocks so the ring never fills.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -22,7 +23,7 @@
 namespace {
 
 constexpr int kFrames = 512;
-constexpr int kRestartEvery = 4096;  // blocks: about 4 MB of WAV
+constexpr int kRestartEvery = 2048;  // blocks: 22 s, within the ring of one recording
 
 struct Rig {
     engine::Engine engine;
