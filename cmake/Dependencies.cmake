@@ -1,5 +1,9 @@
 # Every library the project uses, as imported targets. All come from Debian packages
 # (scripts/setup.sh installs them); nothing is vendored or downloaded.
+if(EMSCRIPTEN)
+    include(${CMAKE_CURRENT_LIST_DIR}/WebDependencies.cmake)
+    return()
+endif()
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 

@@ -48,6 +48,8 @@ endfunction()
 # are listed, otherwise those whose source area is built (src/<dir> or src/platform/<dir>).
 function(qdj_add_subfolders prefix)
     file(GLOB_RECURSE lists RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+    # The browser tests' npm packages (tests/web/node_modules) bring CMakeLists of their own.
+    list(FILTER lists EXCLUDE REGEX "(^|/)node_modules/")
     list(SORT lists)
     foreach(list_file IN LISTS lists)
         get_filename_component(dir ${list_file} DIRECTORY)

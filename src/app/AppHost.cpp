@@ -11,13 +11,17 @@
 #include <fstream>
 #include <system_error>
 
+#include "app/StateDump.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/core/Log.h"
+#include "platform/core/MainLoop.h"
 #include "platform/render/Clipboard.h"
 #include "platform/render/Renderer.h"
+#include "platform/render/WebPage.h"
 #include "platform/render/Window.h"
 #include "platform/services/BrowserOpener.h"
 #include "platform/services/Paths.h"
+#include "platform/services/PersistentStorage.h"
 #include "platform/services/PlayerPrefs.h"
 #include "platform/services/ServiceSettings.h"
 #include "platform/services/ShareSheet.h"
@@ -194,6 +198,7 @@ bool AppHost::setUp(std::string& error, int& exitCode) {
     // unscaled frame time.
     audioHook_ = engine_->AddFrameHook(engine::FramePhase::FrameEnd, [this] {
         engine::AudioSystem::Instance().Update(engine_->clock().unscaledDeltaTime());
+        engine::PersistentStorage::Update(engine_->clock().unscaledDeltaTime());
     });
 
     ui_ = std::make_unique<engine::UiSystem>(*engine_);
@@ -230,6 +235,8 @@ bool AppHost::openWindow(std::string& error) {
     engine_->setScreenSize(display_->window->pixelWidth(), display_->window->pixelHeight());
     // The interface draws and presents in every frame's render phase.
     ui_->AttachRenderer(&display_->window->renderer());
+    // A browser's page asks for the state dump (its tests); elsewhere nothing asks.
+    engine::WebPage::SetStateProvider([this] { return DumpState(*engine_).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); });
     // With a window the share sheet acts: files into the music folder, the text to the clipboard.
     engine::ShareSheet::SetWindowMode(engine::SetClipboardText);
     return true;
@@ -255,6 +262,7 @@ bool AppHost::RunWindowFrame() {
     const std::uint64_t drawn = window.renderer().stats().framesDrawn;
     engine_->RunFrame(delta);  // draws and presents in its render phase, if anything changed
     lastFrameShown_ = window.renderer().stats().framesDrawn != drawn;
+    if (lastFrameShown_) engine::WebPage::FrameDrawn();
     ++windowFrames_;
     if (options_.frames && windowFrames_ >= *options_.frames) return false;
     return !quitRequested();
@@ -269,14 +277,13 @@ int AppHost::Run() {
         }
         return 0;
     }
-    // A browser build calls RunWindowFrame from its own main loop instead, which paces it.
-    double frameStart = secondsNow();
-    while (RunWindowFrame()) {
-        const double shortest = lastFrameShown_ ? kMinWindowFrame : kStillWindowFrame;
-        const double rest = shortest - (secondsNow() - frameStart);
-        if (rest > 0) display_->window->WaitForEvents(rest);
-        frameStart = secondsNow();
-    }
+    // In a browser the page paces the frames and this does not return.
+    engine::RunMainLoop([this] { return RunWindowFrame(); },
+                        [this](double frameSeconds) {
+                            const double shortest = lastFrameShown_ ? kMinWindowFrame : kStillWindowFrame;
+                            const double rest = shortest - frameSeconds;
+                            if (rest > 0) display_->window->WaitForEvents(rest);
+                        });
     return 0;
 }
 

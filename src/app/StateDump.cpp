@@ -8,6 +8,7 @@
 
 #include "app/PlatformBridge.h"
 #include "app/TidyFloat.h"
+#include "platform/audio/AudioSystem.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
@@ -99,6 +100,19 @@ Ordered DumpState(engine::Engine& engine) {
     state["screen"] = Ordered{{"width", engine.screenWidth()}, {"height", engine.screenHeight()}};
     state["objects"] = std::move(objects);
     if (auto mixers = DumpMixers()) state["mixers"] = Ordered(*mixers);
+    // Devices with a queue of their own (a browser's) show it: underruns, fill, latency.
+    const engine::AudioOutputStats output = engine::AudioSystem::Instance().outputStats();
+    if (output.reported) {
+        const double rate = engine::AudioSystem::Instance().sampleRate();
+        state["audioOutput"] = Ordered{{"running", output.running},
+                                       {"underruns", output.underruns},
+                                       {"framesPlayed", output.framesPlayed},
+                                       {"queuedFrames", output.queuedFrames},
+                                       {"queuedMs", output.queuedFrames * 1000.0 / rate},
+                                       {"targetMs", output.targetFrames * 1000.0 / rate},
+                                       {"outputLatencyMs", output.outputLatencySeconds * 1000.0},
+                                       {"peak", TidyFloat(output.peak)}};
+    }
     state["prefs"] = dumpPrefs();
     state["browser"] = Ordered{{"requests", engine::BrowserOpener::Requests()}};
     state["log"] = Ordered{{"lines", engine::Log::LineCount()}};

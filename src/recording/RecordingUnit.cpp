@@ -9,6 +9,7 @@
 #include "platform/audio/AudioSystem.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/services/PersistentStorage.h"
 #include "platform/services/ServiceSettings.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
@@ -248,6 +249,7 @@ void RecordingUnit::onConverted(bool ok, const std::string& why) {
     }
     if (!ok && !why.empty()) engine::Log::Error("recording: " + why);
     isSaving_ = false;
+    engine::PersistentStorage::Changed();  // the WAV and the MP3 go to lasting storage
     if (popupConvert) popupConvert->Hide();
     showToast(ok ? "can_share" : "save_error");
     enableShare_ = ok;

@@ -4,7 +4,7 @@
 namespace engine {
 
 enum class AudioDeviceKind {
-    Sdl,       // the SDL2 audio device (its own thread)
+    Sdl,       // the platform's device: SDL2 on the desktop, the page's AudioWorklet in a browser
     Headless,  // rendered as simulated time advances, optionally captured to a WAV file
     None       // no output; still rendered as time advances, so playback times move on
 };

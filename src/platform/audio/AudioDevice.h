@@ -4,6 +4,7 @@
 // AudioRenderSource they pull from, and the audio system opens them through a factory, so the
 // two do not include each other.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -11,6 +12,19 @@
 #include "platform/audio/AudioConfig.h"
 
 namespace engine {
+
+// What a device that keeps its own queue reports about it (a browser's ring); others report
+// nothing (`reported` false).
+struct AudioOutputStats {
+    bool reported = false;
+    bool running = false;          // the output is playing what is rendered
+    int64_t underruns = 0;         // times the output found nothing to play while running
+    int64_t framesPlayed = 0;
+    int queuedFrames = 0;          // rendered, not yet played
+    int targetFrames = 0;          // the most the renderer queues
+    double outputLatencySeconds = 0;  // the output's own latency after the queue
+    float peak = 0;                // the largest sample played since the last report
+};
 
 // What a device pulls the mix from. Render is called from the device's thread (a concurrent
 // device) or from Advance on the main thread (a clock device).
@@ -28,6 +42,7 @@ public:
     virtual ~AudioDevice() = default;
     virtual bool concurrent() const = 0;
     virtual void Advance(double /*seconds*/) {}
+    virtual AudioOutputStats Stats() { return {}; }
 };
 
 // Opens the output that `config` asks for, pulling from `source`. nullptr with the reason in

@@ -175,6 +175,8 @@ void AudioSystem::takeReadback() {
 
 void AudioSystem::AdvanceHeadless(double seconds) { Update(seconds); }
 
+AudioOutputStats AudioSystem::outputStats() const { return device_ ? device_->Stats() : AudioOutputStats{}; }
+
 AudioMixer* AudioSystem::CreateMixer(const std::string& name) {
     if (AudioMixer* existing = FindMixer(name)) return existing;
     if (mixerStore_.size() >= static_cast<size_t>(kMaxMixers)) {

@@ -107,6 +107,8 @@ public:
     static bool InAudioRender();
 
     int64_t framesRendered() const { return framesRendered_.load(std::memory_order_relaxed); }
+    // The device's queue, where it keeps one (main thread).
+    AudioOutputStats outputStats() const;
     size_t clipsLent() const { return keeper_.lentCount(); }
 
     // ---- for AudioSource ----

@@ -16,7 +16,19 @@
 // whose condition captures an object with a destructor (a shared_ptr, a string) releases it
 // twice. Name such a wait first:  const engine::WaitUntil loaded{[op] {...}}; co_await loaded;
 
+#if __has_include(<coroutine>)
 #include <coroutine>
+#else
+// libc++ 13 (the browser build's) has the coroutine library only under std::experimental.
+#include <experimental/coroutine>
+namespace std {
+using std::experimental::coroutine_handle;
+using std::experimental::coroutine_traits;
+using std::experimental::noop_coroutine;
+using std::experimental::suspend_always;
+using std::experimental::suspend_never;
+}  // namespace std
+#endif
 #include <cstdint>
 #include <exception>
 #include <functional>

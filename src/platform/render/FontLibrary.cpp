@@ -1,7 +1,9 @@
 #include "platform/render/FontLibrary.h"
 
 #include <SDL_ttf.h>
+#ifndef __EMSCRIPTEN__
 #include <fontconfig/fontconfig.h>
+#endif
 #include <strings.h>
 
 #include <algorithm>
@@ -39,6 +41,14 @@ FontLibrary::~FontLibrary() {
     if (ttfStarted_) TTF_Quit();
 }
 
+#ifdef __EMSCRIPTEN__
+// A browser has no fontconfig: the page bundles the two families' files (scripts/web.sh).
+std::string FontLibrary::FindFamily(const std::string& family) {
+    if (strcasecmp(family.c_str(), "DejaVu Sans") == 0) return "/fonts/DejaVuSans.ttf";
+    if (strcasecmp(family.c_str(), "Droid Sans Fallback") == 0) return "/fonts/DroidSansFallbackFull.ttf";
+    return "";
+}
+#else
 std::string FontLibrary::FindFamily(const std::string& family) {
     if (!FcInit()) return "";
     std::string file;
@@ -62,6 +72,7 @@ std::string FontLibrary::FindFamily(const std::string& family) {
     FcPatternDestroy(pattern);
     return file;
 }
+#endif
 
 std::vector<std::string> FontLibrary::FindSystemFaces() {
     std::vector<std::string> faces;

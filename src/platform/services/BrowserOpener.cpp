@@ -1,8 +1,12 @@
 #include "platform/services/BrowserOpener.h"
 
-#include <spawn.h>
 #include <sys/types.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#else
+#include <spawn.h>
 #include <sys/wait.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -80,6 +84,12 @@ bool BrowserOpener::Open(const std::string& url) {
         Log::Debug("Browser: open " + url + " (recorded, no browser started)");
         return true;
     }
+#ifdef __EMSCRIPTEN__
+    // A new tab that cannot reach back into the page.
+    EM_ASM({ window.open(UTF8ToString($0), "_blank", "noopener,noreferrer"); }, url.c_str());
+    Log::Debug("Browser: open " + url + " (new tab)");
+    return true;
+#else
     // The argument list as the launcher receives it: its name, then the address, nothing else.
     std::vector<char> program(s.launcher.begin(), s.launcher.end());
     program.push_back('\0');
@@ -95,6 +105,7 @@ bool BrowserOpener::Open(const std::string& url) {
     s.running.push_back(pid);
     Log::Debug("Browser: open " + url + " (" + s.launcher + ", process " + std::to_string(pid) + ")");
     return true;
+#endif
 }
 
 const std::vector<std::string>& BrowserOpener::Requests() { return state().requests; }
@@ -106,6 +117,7 @@ void BrowserOpener::SetLaunchEnabled(bool enabled) { state().launch = enabled; }
 void BrowserOpener::SetLauncher(std::string program) { state().launcher = std::move(program); }
 
 void BrowserOpener::ReapFinished() {
+#ifndef __EMSCRIPTEN__
     auto& running = state().running;
     running.erase(std::remove_if(running.begin(), running.end(),
                                  [](pid_t pid) {
@@ -114,14 +126,17 @@ void BrowserOpener::ReapFinished() {
                                      return r == pid || (r < 0 && errno == ECHILD);
                                  }),
                   running.end());
+#endif
 }
 
 void BrowserOpener::WaitForLaunchers() {
+#ifndef __EMSCRIPTEN__
     for (pid_t pid : state().running) {
         int status = 0;
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
     }
+#endif
     state().running.clear();
 }
 

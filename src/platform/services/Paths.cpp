@@ -21,6 +21,9 @@ bool g_rootsSet = false;
 std::vector<std::string> g_roots;
 
 std::string defaultDataFolder() {
+#ifdef __EMSCRIPTEN__
+    return "/data";  // the page mounts it on IndexedDB before the program starts
+#endif
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/quorvix-dj";
     if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/quorvix-dj";
     return (fs::temp_directory_path() / "quorvix-dj").string();
@@ -42,6 +45,9 @@ void Paths::SetDataFolder(const std::string& folder) {
 }
 
 std::string Paths::ExecutableFolder() {
+#ifdef __EMSCRIPTEN__
+    return "/bin";  // the page's file system has no /proc; the assets are preloaded at /assets
+#endif
     std::error_code ec;
     const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     return ec ? std::string(".") : exe.parent_path().string();

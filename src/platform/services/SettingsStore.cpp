@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "platform/core/Log.h"
+#include "platform/services/PersistentStorage.h"
 
 namespace engine {
 
@@ -154,8 +155,17 @@ SettingsStore::Outcome SettingsStore::connect(const std::string& path) {
     int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) return classify(db_, rc);
     sqlite3_busy_handler(db_, waitUntilDeadline, &busyDeadline_);
+#ifdef __EMSCRIPTEN__
+    // A browser's file system has no shared memory for a write-ahead log: a rollback journal,
+    // and the page copies the folder to IndexedDB after each change (PersistentStorage).
+    const char* journal = "PRAGMA journal_mode=DELETE";
+    const char* sync = "PRAGMA synchronous=FULL";
+#else
     // WAL + NORMAL: a committed write survives a crash or kill of the process.
-    for (const char* sql : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL",
+    const char* journal = "PRAGMA journal_mode=WAL";
+    const char* sync = "PRAGMA synchronous=NORMAL";
+#endif
+    for (const char* sql : {journal, sync,
                             "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, "
                             "value)"})
         if ((rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr)) != SQLITE_OK) return classify(db_, rc);
@@ -426,6 +436,7 @@ bool SettingsStore::writeChange(const Change& change) {
     bindChange(upsert_, remove_, change.first, change.second, stmt);
     const bool ok = sqlite3_step(stmt) == SQLITE_DONE;
     sqlite3_reset(stmt);
+    if (ok) PersistentStorage::Changed();
     return ok;
 }
 
@@ -441,7 +452,10 @@ SettingsStore::Outcome SettingsStore::writeBatch(const std::vector<Change>& chan
         if (rc == SQLITE_DONE) rc = SQLITE_OK;
     }
     if (rc == SQLITE_OK) rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
-    if (rc == SQLITE_OK) return {};
+    if (rc == SQLITE_OK) {
+        PersistentStorage::Changed();
+        return {};
+    }
     const Outcome failed = classify(db_, rc);
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     return failed;

@@ -1,0 +1,42 @@
+# The browser build's libraries: built from Debian's source packages by scripts/web-deps.sh
+# into QDJ_WEB_PREFIX, under the same target names as the desktop's, so that the areas' own
+# CMakeLists stay as they are.
+set(QDJ_WEB_PREFIX "" CACHE PATH "Where scripts/web-deps.sh installed the browser build's libraries")
+if(NOT QDJ_WEB_PREFIX OR NOT EXISTS "${QDJ_WEB_PREFIX}/lib/libSDL2.a")
+    message(FATAL_ERROR "QDJ_WEB_PREFIX must name the libraries that scripts/web-deps.sh built (see scripts/web.sh)")
+endif()
+
+function(qdj_web_library target)
+    cmake_parse_arguments(L "" "" "LIBS;INCLUDES" ${ARGN})
+    add_library(${target} INTERFACE IMPORTED GLOBAL)
+    set(files "")
+    foreach(lib IN LISTS L_LIBS)
+        set(file "${QDJ_WEB_PREFIX}/lib/lib${lib}.a")
+        if(NOT EXISTS "${file}")
+            message(FATAL_ERROR "missing ${file}: run scripts/web-deps.sh")
+        endif()
+        list(APPEND files "${file}")
+    endforeach()
+    set(dirs "${QDJ_WEB_PREFIX}/include")
+    foreach(dir IN LISTS L_INCLUDES)
+        list(APPEND dirs "${QDJ_WEB_PREFIX}/include/${dir}")
+    endforeach()
+    set_target_properties(${target} PROPERTIES INTERFACE_LINK_LIBRARIES "${files}"
+                                               INTERFACE_INCLUDE_DIRECTORIES "${dirs}")
+endfunction()
+
+qdj_web_library(PkgConfig::SDL2 LIBS SDL2 INCLUDES SDL2)
+qdj_web_library(PkgConfig::SDL2_IMAGE LIBS SDL2_image INCLUDES SDL2)
+qdj_web_library(PkgConfig::SDL2_TTF LIBS SDL2_ttf freetype INCLUDES SDL2 freetype2)
+qdj_web_library(PkgConfig::SNDFILE LIBS sndfile)
+qdj_web_library(PkgConfig::SOXR LIBS soxr)
+qdj_web_library(PkgConfig::SOUNDTOUCH LIBS SoundTouch INCLUDES soundtouch)
+qdj_web_library(PkgConfig::SQLITE3 LIBS sqlite3)
+qdj_web_library(PkgConfig::PUGIXML LIBS pugixml)
+qdj_web_library(mp3lame::mp3lame LIBS mp3lame)
+# No fontconfig in a browser: the fonts are bundled with the assets.
+qdj_web_library(PkgConfig::FONTCONFIG)
+qdj_web_library(nlohmann_json::nlohmann_json)
+qdj_web_library(CLI11::CLI11)
+add_library(Threads::Threads INTERFACE IMPORTED GLOBAL)
+set_target_properties(Threads::Threads PROPERTIES INTERFACE_COMPILE_OPTIONS -pthread INTERFACE_LINK_OPTIONS -pthread)
