@@ -77,20 +77,6 @@ void TruePeakLimiter::Prepare(int sampleRate) {
     smoothed_ = 1;
 }
 
-float TruePeakLimiter::truePeakAt(long index) const {
-    float peak = std::max(std::fabs(sampleAt(index, 0)), std::fabs(sampleAt(index, 1)));
-    const long first = index - (kAhead - 1);
-    for (int p = 0; p < kPhases - 1; ++p) {
-        float left = 0, right = 0;
-        for (int j = 0; j < kPeakTaps; ++j) {
-            left += phaseWeights_[p][j] * sampleAt(first + j, 0);
-            right += phaseWeights_[p][j] * sampleAt(first + j, 1);
-        }
-        peak = std::max(peak, std::max(std::fabs(left), std::fabs(right)));
-    }
-    return peak;
-}
-
 void TruePeakLimiter::Process(float* io, int frames) {
     // The last stage before the device: whatever a tap wrote, nothing but numbers go on.
     ReplaceNonFinite(io, 2 * frames);
@@ -122,12 +108,30 @@ void TruePeakLimiter::processFrames(float* io, int frames) {
         }
         return;
     }
+    // The frames the estimates read, planar and in one run: start - kAhead - (kAhead - 1) on.
+    constexpr int kSpan = kChunk + kPeakTaps;
+    float left[kSpan], right[kSpan];
+    const long first = start - kAhead - (kAhead - 1);
+    for (int j = 0; j < frames + kPeakTaps - 1; ++j) {
+        left[j] = sampleAt(first + j, 0);
+        right[j] = sampleAt(first + j, 1);
+    }
     for (int f = 0; f < frames; ++f) {
         const long frame = start + f - kAhead;  // whose peak is now known
         // Only a frame with a loud sample among those its estimate reads can need less than 1.
         float needed = 1.0f;
         if (loudUntil_ >= frame - kPeakTaps) {
-            const float peak = truePeakAt(frame);
+            const float* l = left + f;
+            const float* r = right + f;
+            float peak = std::max(std::fabs(l[kAhead - 1]), std::fabs(r[kAhead - 1]));
+            for (int p = 0; p < kPhases - 1; ++p) {
+                float sl = 0, sr = 0;
+                for (int j = 0; j < kPeakTaps; ++j) {
+                    sl += phaseWeights_[p][j] * l[j];
+                    sr += phaseWeights_[p][j] * r[j];
+                }
+                peak = std::max(peak, std::max(std::fabs(sl), std::fabs(sr)));
+            }
             if (peak > ceiling_) needed = ceiling_ / peak;
         }
         // The lowest gain of the window: drop the gains it supersedes and the frames past it.

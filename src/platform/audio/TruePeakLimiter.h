@@ -32,7 +32,6 @@ private:
     static constexpr int kAhead = kPeakTaps / 2;  // frames the peak estimate needs past a frame
 
     void processFrames(float* io, int frames);
-    float truePeakAt(long index) const;
     float sampleAt(long index, int channel) const {
         return ring_[static_cast<size_t>(2 * (index & ringMask_) + channel)];
     }
