@@ -46,10 +46,6 @@ AudioClipPtr AudioClipLibrary::Load(const std::string& name) {
     return it->second;  // a concurrent load of the same name may have won: use that one
 }
 
-void AudioClipLibrary::Preload(const std::vector<std::string>& names) {
-    for (const auto& name : names) Load(name);
-}
-
 void AudioClipLibrary::Register(const std::string& name, AudioClipPtr clip) {
     std::lock_guard lock(cache().mutex);
     cache().clips[name] = std::move(clip);

@@ -17,7 +17,6 @@ public:
     // The clip, or nullptr (with one error line per missing name) when it can't be loaded.
     static AudioClipPtr Load(const std::string& name);
     static bool Exists(const std::string& name);
-    static void Preload(const std::vector<std::string>& names);
     // Makes a clip known under a name (tests, generated sounds); replaces one of that name.
     static void Register(const std::string& name, AudioClipPtr clip);
     // Forgets the cache (clips still in use stay alive through their owners).

@@ -61,7 +61,6 @@ public:
     // Stored only: every source is plain stereo (0).
     float spatialBlend() const { return spatialBlend_; }
     void setSpatialBlend(float blend);
-    AudioMixer* outputAudioMixerGroup() const { return group_; }
     void setOutputAudioMixerGroup(AudioMixer* group);
 
 protected:

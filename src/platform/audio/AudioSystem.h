@@ -109,7 +109,6 @@ public:
     int64_t framesRendered() const { return framesRendered_.load(std::memory_order_relaxed); }
     // The device's queue, where it keeps one (main thread).
     AudioOutputStats outputStats() const;
-    size_t clipsLent() const { return keeper_.lentCount(); }
 
     // ---- for AudioSource ----
     struct VoiceControl {

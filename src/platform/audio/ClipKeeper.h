@@ -14,7 +14,6 @@ class ClipKeeper {
 public:
     const AudioClip* Lend(const AudioClipPtr& clip);
     void Return(const AudioClip* clip);
-    size_t lentCount() const { return clips_.size(); }
 
 private:
     struct Entry {

@@ -15,8 +15,4 @@ void MixerChain::Process(float* io, int frames, const MixerTargets& targets) {
     reverb_.Process(io, frames, Reverb::LevelFromMillibels(targets.reverbMillibels));
 }
 
-bool MixerChain::anyStageInPath() const {
-    return pitch_.inPath() || highPass_.inPath() || lowPass_.inPath() || reverb_.inPath();
-}
-
 }  // namespace engine

@@ -21,7 +21,6 @@ public:
     void Process(float* io, int frames, const MixerTargets& targets);
 
     const PitchShifter& pitch() const { return pitch_; }
-    bool anyStageInPath() const;
 
 private:
     PitchShifter pitch_;

@@ -87,8 +87,6 @@ public:
     }
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
 
-    bool destroyPending() const { return destroyPending_; }
-
 private:
     friend class Scene;
     friend class SceneManager;

@@ -14,12 +14,6 @@ Input::Finger* Input::find(int id) {
     return nullptr;
 }
 
-bool Input::fingerDown(int fingerId) const {
-    for (auto& f : fingers_)
-        if (f.id == fingerId && !f.ended && !f.canceled) return true;
-    return false;
-}
-
 void Input::BeginFrame() {
     std::erase_if(fingers_, [](const Finger& f) { return f.ended || f.canceled; });
     for (auto& f : fingers_) {

@@ -51,7 +51,6 @@ public:
     bool backKeyReleased() const { return backKey_ && keyOwner_ == 0; }
     // `key` went down in this frame (or, with `orRepeated`, repeats while held).
     bool keyPressed(std::string_view key, bool orRepeated = false) const;
-    bool fingerDown(int fingerId) const;
 
     // Windows that stand for the phone's own (a system dialog, a full-screen ad) take the keys
     // while they are up, as on a phone: the newest one gets every back-key release and key

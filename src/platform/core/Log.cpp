@@ -161,14 +161,6 @@ bool Log::Contains(const std::string& text) {
     return false;
 }
 
-void Log::ClearRecord() {
-    LogState& s = state();
-    std::lock_guard lock(s.mutex);
-    s.lines.clear();
-    s.levels.clear();
-    s.dropped = 0;
-}
-
 LogCapture::LogCapture() : start_(Log::LineCount()) {}
 LogCapture::~LogCapture() = default;
 

@@ -35,7 +35,6 @@ public:
     static std::vector<std::string> PrintedLines();
     static int LineCount();
     static bool Contains(const std::string& text);
-    static void ClearRecord();
 };
 
 // Collects the lines written while it lives (tests).

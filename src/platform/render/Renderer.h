@@ -131,8 +131,6 @@ public:
     Stats stats() const;
     void ResetStats();
 
-    SDL_Renderer* sdlRenderer() { return renderer_; }
-
 private:
     // One drawing call of a frame, as it will be made to SDL.
     struct Command {

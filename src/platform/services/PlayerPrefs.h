@@ -27,8 +27,6 @@ public:
     static void SetString(const std::string& key, const std::string& value) { Store().SetString(key, value); }
     static void DeleteKey(const std::string& key) { Store().DeleteKey(key); }
     static void DeleteAll() { Store().DeleteAll(); }
-    // Every write is already on disk; kept for callers that expect it.
-    static void Save() {}
 };
 
 }  // namespace engine

@@ -45,11 +45,6 @@ const PointerEventData* EventSystem::pointer(int pointerId) const {
     return nullptr;
 }
 
-bool EventSystem::IsPointerOverUi(int pointerId) const {
-    const PointerEventData* p = pointer(pointerId);
-    return p && p->pointerEnter;
-}
-
 RaycastResult EventSystem::Raycast(Vector2 screenPoint) {
     RaycastResult hit;
     // Every hit overrides the previous one: the last in draw order is the topmost.

@@ -31,7 +31,6 @@ public:
 
     // The topmost graphic with hit-testing on at a screen point, over every canvas.
     RaycastResult Raycast(Vector2 screenPoint);
-    bool IsPointerOverUi(int pointerId) const;
     // The state of a pointer that is down, or nullptr.
     const PointerEventData* pointer(int pointerId) const;
     // Ends every pointer as cancelled (focus lost).

@@ -122,12 +122,7 @@ void ScrollRect::setAxis(int axis, float value) {
     }
 }
 
-void ScrollRect::SetNormalizedPosition(Vector2 position) {
-    setAxis(0, position.x);
-    setAxis(1, position.y);
-}
 void ScrollRect::SetHorizontalNormalizedPosition(float value) { setAxis(0, value); }
-void ScrollRect::SetVerticalNormalizedPosition(float value) { setAxis(1, value); }
 
 void ScrollRect::OnInitializePotentialDrag(PointerEventData& /*event*/) { velocity_ = {0, 0}; }
 

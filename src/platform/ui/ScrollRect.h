@@ -40,11 +40,8 @@ public:
     Event<Vector2> onValueChanged;
 
     Vector2 normalizedPosition();
-    void SetNormalizedPosition(Vector2 position);
     float horizontalNormalizedPosition() { return normalizedPosition().x; }
     void SetHorizontalNormalizedPosition(float value);
-    float verticalNormalizedPosition() { return normalizedPosition().y; }
-    void SetVerticalNormalizedPosition(float value);
 
     Vector2 velocity() const { return velocity_; }
     void StopMovement() { velocity_ = {0, 0}; }

@@ -40,9 +40,6 @@ void Slider::SetNormalizedValue(float normalized) {
     SetValue(min_ + (max_ - min_) * std::clamp(normalized, 0.0f, 1.0f));
 }
 
-void Slider::SetMinValue(float min) { SetRange(min, max_); }
-void Slider::SetMaxValue(float max) { SetRange(min_, max); }
-
 void Slider::SetRange(float min, float max) {
     min_ = min;
     max_ = max;

@@ -38,8 +38,6 @@ public:
     float minValue() const { return min_; }
     float maxValue() const { return max_; }
     // Changing the range keeps the value inside it (and notifies if that moves it).
-    void SetMinValue(float min);
-    void SetMaxValue(float max);
     void SetRange(float min, float max);
     bool wholeNumbers() const { return wholeNumbers_; }
     void SetWholeNumbers(bool whole);

@@ -38,8 +38,6 @@ struct Anchors {
     static Anchors Center() { return At(0.5f, 0.5f); }
     static Anchors Stretch() { return {{0, 0}, {1, 1}}; }
     static Anchors BottomLeft() { return At(0, 0); }
-    static Anchors BottomRight() { return At(1, 0); }
-    static Anchors TopLeft() { return At(0, 1); }
     static Anchors TopRight() { return At(1, 1); }
     static Anchors Top() { return At(0.5f, 1); }
     static Anchors Bottom() { return At(0.5f, 0); }
