@@ -103,9 +103,47 @@ void DiscPanel::DefineGenre(const GameSoundsInfo::Genre* genre) {
     if (discImage) discImage->setEnabled(genre != nullptr);
     if (!genre) return;
     if (discImage) discImage->sprite = genre->discSprite;
+    if (track_) {
+        // The loop takes the track's place: it loops again, and the deck forgets the track.
+        track_.reset();
+        PlayerPrefsUtility::Set<std::string>(TrackKey(id_), "");
+        if (track) {
+            track->setLoop(true);
+            track->setHoldAtEnds(false);
+        }
+    }
     // A new clip stops the source; the next PlayRecord or StopRecord starts it again.
     if (track) track->setClip(genre->melody.get());
     PlayerPrefsUtility::Set<std::string>(kGenrePrefix + ToString(id_), genre->name);
+    updateEffectsTempo();
+}
+
+std::string DiscPanel::TrackKey(DiscSide side) { return "Track_" + ToString(side); }
+
+void DiscPanel::DefineTrack(std::shared_ptr<const DeckTrack> deckTrack) {
+    if (!deckTrack || !deckTrack->clip) return;
+    track_ = std::move(deckTrack);
+    if (track) {
+        // A track plays to its end and stands there; a scratch past either end holds there.
+        track->setLoop(false);
+        track->setHoldAtEnds(true);
+        track->setClip(track_->clip);
+    }
+    PlayerPrefsUtility::Set<std::string>(TrackKey(id_), track_->path);
+    updateEffectsTempo();
+    StopRecord();
+}
+
+BeatClock DiscPanel::Clock() const {
+    if (track_) return {track_->bpm, track_->firstBeatSeconds, true};
+    return {genre_ && genre_->bpm > 0 ? genre_->bpm : 0.0, 0.0, false};
+}
+
+void DiscPanel::updateEffectsTempo() {
+    // The pads of this side play the genre's effects; on a track they play at its beat rate.
+    double scale = 1.0;
+    if (track_ && track_->bpm > 0 && genre_ && genre_->bpm > 0) scale = track_->bpm / genre_->bpm;
+    if (mixer) mixer->SetEffectsTempoScale(scale);
 }
 
 void DiscPanel::startTrackIfNeeded() {
@@ -117,6 +155,8 @@ void DiscPanel::setTrackRate(float rate) {
 }
 
 void DiscPanel::PlayRecord() {
+    // A track that played to its end starts again from its top.
+    if (track_ && track && track->atEnd()) track->setTime(0);
     startTrackIfNeeded();
     currentPitch = targetPitch = 1;
     setTrackRate(1);
@@ -150,7 +190,10 @@ float DiscPanel::tempoFactor() const {
     return tempo + 0.5f;
 }
 
-double DiscPanel::Bpm() const { return genre_ && genre_->bpm > 0 ? genre_->bpm * tempoFactor() : 0.0; }
+double DiscPanel::Bpm() const {
+    const BeatClock clock = Clock();
+    return clock.known() ? clock.bpm * tempoFactor() : 0.0;
+}
 
 bool DiscPanel::jumpRecordFor(float& targetTime) {
     if (!track || !track->clip()) return false;
@@ -173,8 +216,14 @@ void DiscPanel::SyncToTime(float targetTime) {
 }
 
 void DiscPanel::SyncToTime(const engine::AudioSource& reference, double beatScale) {
-    float targetTime = static_cast<float>(reference.time() * beatScale);
-    if (jumpRecordFor(targetTime)) track->setTimeInStepWith(reference, beatScale);
+    SyncToTime(reference, BeatLink{beatScale, 0.0, 0.0});
+}
+
+void DiscPanel::SyncToTime(const engine::AudioSource& reference, const BeatLink& link) {
+    float targetTime = static_cast<float>(reference.time() * link.scale + link.offset);
+    if (link.period > 0 && track)
+        targetTime = static_cast<float>(track->time() + std::remainder(targetTime - track->time(), link.period));
+    if (jumpRecordFor(targetTime)) track->setTimeInStepWith(reference, link.scale, link.offset, link.period);
 }
 
 void DiscPanel::Update() {
@@ -182,6 +231,12 @@ void DiscPanel::Update() {
     // the record would only answer where it used to be.
     if (engine::Screen::width() != measuredWidth_ || engine::Screen::height() != measuredHeight_) MeasureDisc();
     if (!isInCollection) UpdateDiscRotation();
+    // A track that played to its end stops the deck, as the last groove lifts the arm; a
+    // finger that holds it there keeps the deck as it is until it lets go.
+    if (track_ && _isPlaying && !touched && track && track->atEnd()) {
+        engine::Log::Debug("DiscPanel " + ToString(id_) + ": the track ended");
+        StopRecord();
+    }
 }
 
 void DiscPanel::UpdateDiscRotation() {
@@ -285,6 +340,16 @@ void DiscPanel::TurnDisc() {
 void DiscPanel::Describe(nlohmann::json& out) const {
     out["id"] = ToString(id_);
     out["genre"] = genre_ ? nlohmann::json(genre_->name) : nlohmann::json(nullptr);
+    if (track_) {
+        out["track"] = {{"path", track_->path},
+                        {"title", track_->title},
+                        {"seconds", track_->clip->length()},
+                        {"bpm", track_->bpm},
+                        {"firstBeat", track_->firstBeatSeconds}};
+    } else {
+        out["track"] = nullptr;
+    }
+    out["bpm"] = Bpm();
     out["isPlaying"] = _isPlaying;
     out["touched"] = touched;
     out["touchFinger"] = touchFinger;

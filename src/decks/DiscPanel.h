@@ -9,9 +9,14 @@
 
 #include <array>
 #include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "catalogue/DiscSide.h"
 #include "catalogue/GameSoundsInfo.h"
+#include "decks/BeatMatch.h"
+#include "platform/audio/AudioClip.h"
 #include "platform/core/Component.h"
 #include "platform/core/Input.h"
 #include "platform/core/Ref.h"
@@ -25,6 +30,16 @@ class RectTransform;
 }  // namespace engine
 
 class MixerHandler;
+
+// A person's own track, made ready for a deck (decoded, its beat found, its overview drawn).
+struct DeckTrack {
+    std::string path;   // where it was loaded from (what the deck remembers)
+    std::string title;  // what the deck shows: the file's name without its folder and extension
+    engine::AudioClipPtr clip;
+    double bpm = 0;     // 0: no steady beat
+    double firstBeatSeconds = 0;
+    std::vector<float> peaks;  // the overview, 0..1 per column
+};
 
 class DiscPanel : public engine::Component {
     ENGINE_COMPONENT(DiscPanel)
@@ -54,15 +69,26 @@ public:
     std::function<void(DiscPanel&)> openCollectionRequest;
 
     void Init(DiscSide id);
+    // Puts a genre's loop on the deck (taking off a track that was on it).
     void DefineGenre(const GameSoundsInfo::Genre* genre);
+    // Puts a track on the deck in place of its genre's loop, stopped at its top, and remembers
+    // it; the genre stays (the pads of this side keep playing its effects). nullptr does nothing.
+    void DefineTrack(std::shared_ptr<const DeckTrack> deckTrack);
+    const DeckTrack* Track() const { return track_.get(); }
+    // How the deck keeps time at speed 1: its genre's tempo, or its track's beat.
+    BeatClock Clock() const;
+    // The settings key of the deck's remembered track ("Track_" + side).
+    static std::string TrackKey(DiscSide side);
     void StopRecord();
     void SyncToTime(float targetTime);
     // Moves the loop onto the beat heard at `reference` (its time x beatScale, reduced into the
     // loop) and keeps it in step from the block that takes effect in, wherever the reference
     // has got to by then; the record jumps as for a time.
     void SyncToTime(const engine::AudioSource& reference, double beatScale);
-    // The beats per minute the deck plays at (its genre's tempo x its tempo); 0 when the
-    // catalogue names no tempo for the genre.
+    // The same through a beat link (scale, a first beat's offset, a track's beat period).
+    void SyncToTime(const engine::AudioSource& reference, const BeatLink& link);
+    // The beats per minute the deck plays at (its genre's or track's tempo x its tempo); 0 when
+    // the catalogue names no tempo for the genre, or the track has no steady beat.
     double Bpm() const;
 
     DiscSide id() const { return id_; }
@@ -110,6 +136,9 @@ private:
 
     DiscSide id_ = DiscSide::LEFT;
     const GameSoundsInfo::Genre* genre_ = nullptr;
+    std::shared_ptr<const DeckTrack> track_;
+    // Tells the mixer how the pads of this side are carried to the deck's beat rate.
+    void updateEffectsTempo();
     engine::Ref<engine::RectTransform> disc_;
     bool _isPlaying = false;
     bool buttonsBound_ = false;

@@ -65,8 +65,9 @@ void EffectView::Composition::SetTime(DiscSide side, float value) {
     source->setTime(value);
 }
 
-void EffectView::Composition::SetTimeInStepWith(DiscSide side, const engine::AudioSource& reference, double scale) {
-    if (auto* source = GetSource(side)) source->setTimeInStepWith(reference, scale);
+void EffectView::Composition::SetTimeInStepWith(DiscSide side, const engine::AudioSource& reference, double scale,
+                                                 double offset) {
+    if (auto* source = GetSource(side)) source->setTimeInStepWith(reference, scale, offset);
 }
 
 float EffectView::Composition::GetTime(DiscSide side) const {

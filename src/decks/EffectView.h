@@ -55,7 +55,8 @@ public:
         const engine::AudioSource* Source(DiscSide side) const { return GetSource(side); }
         // Puts the side in step with a source, heard time to heard time (x scale, reduced
         // into the side's clip), from the audio block the frame's commands take effect in.
-        void SetTimeInStepWith(DiscSide side, const engine::AudioSource& reference, double scale);
+        // `offset` seconds are added (a track's beat that is not at its top).
+        void SetTimeInStepWith(DiscSide side, const engine::AudioSource& reference, double scale, double offset = 0);
 
         void Describe(nlohmann::json& out) const;
 

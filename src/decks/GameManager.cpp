@@ -67,27 +67,40 @@ EffectView* GameManager::firstActivePad(const EffectView* except) const {
     return nullptr;
 }
 
+BeatClock GameManager::padClock(DiscSide side) const {
+    // A pad's side plays the effect of that deck's genre, at the genre's tempo.
+    const engine::Ref<DiscPanel>& deck = side == DiscSide::LEFT ? discLeft : discRight;
+    const GameSoundsInfo::Genre* genre = deck ? deck->Genre() : nullptr;
+    return {genre && genre->bpm > 0 ? genre->bpm : 0.0, 0.0, false};
+}
+
 void GameManager::SyncDisc(DiscPanel& disc) {
     DiscPanel* other = otherDeck(disc);
-    // The deck takes the other's beat rate and beat: across genres by the ratio of their
-    // tempos, within one genre the very tempo and time.
-    const double beatScale = other ? BeatScale(other->Genre(), disc.Genre()) : 1.0;
+    // The deck takes the other's beat rate and beat: across tempos by their ratio, within one
+    // genre the very tempo and time; a track moves only to the nearest place on that beat. A
+    // track without a steady beat has none to give or take: only the tempo is copied.
+    const BeatClock mine = disc.Clock();
+    const bool beatless = (mine.track && !mine.known()) || (other && other->Clock().track && !other->Clock().known());
+    const BeatLink fromOther = other ? LinkBeats(other->Clock(), mine) : BeatLink{};
     bool jumped = false;
-    if (EffectView* pad = firstActivePad()) {
-        // The pad's side of this deck plays this deck's genre: the same beat is the same time.
+    if (beatless) {
+        // no time to take
+    } else if (EffectView* pad = firstActivePad()) {
+        // The pad's side of this deck plays this deck's genre (at the deck's beat rate).
         if (const engine::AudioSource* source = pad->effectComposition().Source(disc.id())) {
-            disc.SyncToTime(*source, 1.0);
+            const BeatLink link = LinkBeats(padClock(disc.id()), mine);
+            disc.SyncToTime(*source, link);
             jumped = true;
         }
     } else if (other && other->IsPlaying() && other->track) {
-        disc.SyncToTime(*other->track, beatScale);
+        disc.SyncToTime(*other->track, fromOther);
         jumped = true;
     }
     // The tempo is taken over in every case, also when the time was left alone. With a jump
     // it steps at once (the jump hides it), so the deck and its side of the pads keep the
     // place the sync gave them instead of falling behind by a glide.
     if (disc.mixer && other && other->mixer) {
-        disc.mixer->SyncMainSliders(*other->mixer, beatScale);
+        disc.mixer->SyncMainSliders(*other->mixer, beatless ? 1.0 : fromOther.scale);
         if (jumped) disc.mixer->SettleTempo();
     }
 }
@@ -165,12 +178,15 @@ void GameManager::OnEffectClick(EffectView& effect) {
         for (DiscSide side : {DiscSide::LEFT, DiscSide::RIGHT})
             if (const engine::AudioSource* source = running->effectComposition().Source(side))
                 composition.SetTimeInStepWith(side, *source, 1.0);
-    } else if (discMain && discMain->IsPlaying() && discMain->track && composition.GetLength(DiscSide::LEFT) > 0) {
+    } else if (discMain && discMain->IsPlaying() && discMain->track && composition.GetLength(DiscSide::LEFT) > 0 &&
+               (!discMain->Track() || discMain->Clock().known())) {
         // On the main deck's beat: its own genre on the left, the right deck's genre on the
-        // right carried over by the tempos, as a sync carries the right deck.
-        const GameSoundsInfo::Genre* secondary = discSecondary ? discSecondary->Genre() : nullptr;
-        composition.SetTimeInStepWith(DiscSide::LEFT, *discMain->track, 1.0);
-        composition.SetTimeInStepWith(DiscSide::RIGHT, *discMain->track, BeatScale(discMain->Genre(), secondary));
+        // right carried over by the tempos, as a sync carries the right deck; over a track,
+        // counted from its first beat.
+        for (DiscSide side : {DiscSide::LEFT, DiscSide::RIGHT}) {
+            const BeatLink link = LinkBeats(discMain->Clock(), padClock(side));
+            composition.SetTimeInStepWith(side, *discMain->track, link.scale, link.offset);
+        }
     } else {
         composition.SetTimeAll(0);
     }

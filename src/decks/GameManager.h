@@ -12,6 +12,7 @@
 
 #include "catalogue/DiscSide.h"
 #include "catalogue/GameSoundsInfo.h"
+#include "decks/BeatMatch.h"
 
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
@@ -72,6 +73,7 @@ protected:
 
 private:
     DiscPanel* otherDeck(const DiscPanel& disc) const;
+    BeatClock padClock(DiscSide side) const;
     EffectView* firstActivePad(const EffectView* except = nullptr) const;
     static float playingVolume(const engine::Ref<DiscPanel>& deck);
     // Stops the pad's loops, rewinds them and shows the pad off.

@@ -48,7 +48,22 @@ MixerHandler::FilterCutoffs MixerHandler::FilterFor(float value) {
     return {value >= 0 ? value * 3000.0f + 10.0f : 10.0f, value >= 0 ? 22000.0f : 22000.0f - std::fabs(value) * 21000.0f};
 }
 
-void MixerHandler::OnTempo(float value) { setParameters({{"Tempo", TempoFactor(value)}}); }
+void MixerHandler::OnTempo(float value) {
+    if (effectsTempoScale_ == 1.0) {
+        setParameters({{"Tempo", TempoFactor(value)}});
+        return;
+    }
+    if (discMixer) discMixer->SetFloat("Tempo", TempoFactor(value));
+    if (effectsMixer)
+        effectsMixer->SetFloat("Tempo", static_cast<float>(static_cast<double>(TempoFactor(value)) * effectsTempoScale_));
+}
+
+void MixerHandler::SetEffectsTempoScale(double scale) {
+    if (!(scale > 0) || !std::isfinite(scale)) scale = 1.0;
+    if (scale == effectsTempoScale_) return;
+    effectsTempoScale_ = scale;
+    OnTempo(tempoSlider ? tempoSlider->value() : 0.5f);
+}
 
 void MixerHandler::OnPitch(float value) { setParameters({{"Pitch", PitchFactor(value)}}); }
 
@@ -68,4 +83,5 @@ void MixerHandler::Describe(nlohmann::json& out) const {
     out["pitch"] = value(pitchSlider);
     out["reverb"] = value(reverbSlider);
     out["filter"] = value(filterSlider);
+    out["effectsTempoScale"] = effectsTempoScale_;
 }

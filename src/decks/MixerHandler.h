@@ -34,6 +34,11 @@ public:
     // there: for a sync, whose jump hides the step and which a glide would leave behind.
     void SettleTempo();
 
+    // The effects mixer's tempo is the deck's x this (the pads of a track's side play at the
+    // track's beat rate); applied at once.
+    void SetEffectsTempoScale(double scale);
+    double effectsTempoScale() const { return effectsTempoScale_; }
+
     // What a slider value asks of the mixer: the handlers apply these and the readouts show them,
     // so the two never tell different stories.
     static float TempoFactor(float value) { return value + 0.5f; }         // speed, 0.5 ... 1.5
@@ -65,4 +70,5 @@ private:
     void setParameters(std::initializer_list<Parameter> parameters);
 
     DiscSide id_ = DiscSide::LEFT;
+    double effectsTempoScale_ = 1.0;
 };

@@ -27,6 +27,7 @@ void AudioSource::Describe(nlohmann::json& out) const {
     out["pitch"] = pitch_;
     out["volume"] = volume_;
     out["loop"] = loop_;
+    if (holdAtEnds_) out["atEnd"] = atEnd();
     out["output"] = group_ ? nlohmann::json(group_->name()) : nlohmann::json(nullptr);
 }
 
@@ -92,15 +93,16 @@ void AudioSource::setTime(float seconds) {
     if (voice_ >= 0) lastCommand_ = AudioSystem::Instance().SetTime(voice_, t);
 }
 
-void AudioSource::setTimeInStepWith(const AudioSource& reference, double scale) {
-    if (!clip_ || !std::isfinite(scale)) return;
+void AudioSource::setTimeInStepWith(const AudioSource& reference, double scale, double offset, double period) {
+    if (!clip_ || !std::isfinite(scale) || !std::isfinite(offset) || !std::isfinite(period)) return;
+    // Until the audio thread has placed it: the reference's time as read now, carried over.
+    double t = reference.time() * scale + offset;
+    if (period > 0) t = time() + std::remainder(t - time(), period);
     if (voice_ < 0 || reference.voice_ < 0) {
-        setTime(static_cast<float>(reference.time() * scale));
+        setTime(static_cast<float>(t));
         return;
     }
-    // Until the audio thread has placed it: the reference's time as read now, carried over.
     const double length = clip_->length();
-    double t = reference.time() * scale;
     if (loop_) {
         t = std::fmod(t, length);
         if (t < 0) t += length;
@@ -109,7 +111,7 @@ void AudioSource::setTimeInStepWith(const AudioSource& reference, double scale) 
     }
     expectPlaying_ = isPlaying();
     expectTime_ = t;
-    lastCommand_ = AudioSystem::Instance().SetTimeInStepWith(voice_, reference.voice_, scale);
+    lastCommand_ = AudioSystem::Instance().SetTimeInStepWith(voice_, reference.voice_, scale, offset, period);
 }
 
 void AudioSource::setPitch(float rate) {
@@ -127,6 +129,16 @@ void AudioSource::setVolume(float volume) {
 void AudioSource::setLoop(bool loop) {
     loop_ = loop;
     if (voice_ >= 0) AudioSystem::Instance().control(voice_).loop.store(loop, std::memory_order_relaxed);
+}
+
+void AudioSource::setHoldAtEnds(bool hold) {
+    holdAtEnds_ = hold;
+    if (voice_ >= 0) AudioSystem::Instance().control(voice_).holdAtEnds.store(hold, std::memory_order_relaxed);
+}
+
+bool AudioSource::atEnd() const {
+    if (!clip_ || loop_ || !holdAtEnds_ || !acknowledged()) return false;
+    return AudioSystem::Instance().readback(voice_).atEnd;
 }
 
 void AudioSource::setSpatialBlend(float blend) {

@@ -50,7 +50,9 @@ public:
     // heard here is `scale` x the time heard at `reference` (carried into this clip as setTime
     // does), wherever both have got to by then and whatever their speeds. Sources started or
     // stepped in tempo in the same frame are in place first.
-    void setTimeInStepWith(const AudioSource& reference, double scale = 1.0);
+    // `offset` seconds are added to the time so carried; with a `period` > 0 only the phase
+    // within it is taken, the source moving by the least amount that gives it that phase.
+    void setTimeInStepWith(const AudioSource& reference, double scale = 1.0, double offset = 0.0, double period = 0.0);
 
     float pitch() const { return pitch_; }
     void setPitch(float rate);
@@ -58,6 +60,13 @@ public:
     void setVolume(float volume);
     bool loop() const { return loop_; }
     void setLoop(bool loop);
+    // A clip that does not loop ends the source at either end, as a one-shot; holding, the
+    // source instead stands at the end it reached (still playing, silent) until its rate turns
+    // it back into the clip, as a record's stylus does at the run-out groove.
+    bool holdAtEnds() const { return holdAtEnds_; }
+    void setHoldAtEnds(bool hold);
+    // A holding source stands at its clip's end (it played or was turned past it).
+    bool atEnd() const;
     // Stored only: every source is plain stereo (0).
     float spatialBlend() const { return spatialBlend_; }
     void setSpatialBlend(float blend);
@@ -76,6 +85,7 @@ private:
     float pitch_ = 1;
     float volume_ = 1;
     bool loop_ = false;
+    bool holdAtEnds_ = false;
     float spatialBlend_ = 0;
     AudioMixer* group_ = nullptr;
     // What the source will report until the audio thread has applied the latest command.

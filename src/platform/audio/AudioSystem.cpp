@@ -161,6 +161,7 @@ void AudioSystem::takeReadback() {
             VoiceReadback& r = readbackScratch_[static_cast<size_t>(i)];
             r.time = c.time.load(std::memory_order_acquire);
             r.playing = c.playing.load(std::memory_order_acquire);
+            r.atEnd = c.atEnd.load(std::memory_order_acquire);
             r.acknowledged = c.acknowledged.load(std::memory_order_acquire);
         }
         frames = publishedFrames_.load(std::memory_order_acquire);
@@ -295,6 +296,7 @@ int AudioSystem::AcquireVoice(uint32_t* resetCommand) {
     c.rate.store(1);
     c.volume.store(1);
     c.loop.store(false);
+    c.holdAtEnds.store(false);
     const uint32_t seq = send({.type = Command::Type::Reset, .voice = voice});
     if (resetCommand) *resetCommand = seq;
     return voice;
@@ -322,8 +324,11 @@ uint32_t AudioSystem::SetTime(int voice, double seconds) {
     return send({.type = Command::Type::SetTime, .voice = voice, .value = seconds, .stamp = readbackFrames_});
 }
 
-uint32_t AudioSystem::SetTimeInStepWith(int voice, int referenceVoice, double scale) {
-    return send({.type = Command::Type::Follow, .voice = voice, .value = scale, .index = referenceVoice});
+uint32_t AudioSystem::SetTimeInStepWith(int voice, int referenceVoice, double scale, double offset, double period) {
+    if (!std::isfinite(offset)) offset = 0;
+    if (!(period > 0) || !std::isfinite(period)) period = 0;
+    return send({.type = Command::Type::Follow, .voice = voice, .value = scale, .index = referenceVoice,
+                 .offset = offset, .period = period});
 }
 
 void AudioSystem::SettleTempo(const AudioMixer* mixer) {
@@ -466,6 +471,8 @@ void AudioSystem::apply(const Command& command) {
             v.followSeq = command.seq;
             v.followReference = command.index;
             v.followScale = command.value;
+            v.followOffset = command.offset;
+            v.followPeriod = command.period;
             follows_[static_cast<size_t>(followCount_++)] = {command.voice, command.seq};
             break;
         case Command::Type::OneShot: {
@@ -522,6 +529,9 @@ void AudioSystem::renderVoice(int index, Voice& v, int frames) {
     float* bus = mixer ? mixer->bus() : master_.data();
     const bool loop = c.loop.load(std::memory_order_relaxed);
     const double outputRate = config_.sampleRate;
+    // Only the live head holds at the ends; a fading one ends there as ever.
+    v.main.holdAtEnds = !loop && c.holdAtEnds.load(std::memory_order_relaxed);
+    v.tail.holdAtEnds = false;
     if (v.main.active && v.main.clip) {
         const double ratio = v.main.clip->frequency() / outputRate;
         const bool shared = mixer && ratio == 1.0 && !v.tail.active &&
@@ -577,7 +587,9 @@ double AudioSystem::headFromHeard(int index, const Voice& v, double heard, doubl
 
 double AudioSystem::heardTime(int index, const Voice& v) const {
     if (!v.clip) return 0.0;
-    const double step = v.rate * v.clip->frequency() / config_.sampleRate;
+    double step = v.rate * v.clip->frequency() / config_.sampleRate;
+    // A head standing at an end does not move, whatever its rate: what is heard is that end.
+    if (v.main.holdAtEnds && (v.main.position <= 0.0 || v.main.position >= v.clip->samples())) step = 0.0;
     return heardFromHead(index, v, v.main.position, step) / v.clip->frequency();
 }
 
@@ -613,7 +625,13 @@ void AudioSystem::resolveFollows() {
             if (r.allocated && r.clip)
                 referenceSeconds = heardFromHead(refIndex, r, r.main.position, upcomingStep(refIndex, r)) / r.clip->frequency();
         }
-        const double heard = intoClip(index, v, v.followScale * referenceSeconds * v.clip->frequency());
+        double target = v.followScale * referenceSeconds + v.followOffset;
+        if (v.followPeriod > 0) {
+            // Only the phase: the nearest time to where the voice is now that has it.
+            const double own = heardTime(index, v);
+            target = own + std::remainder(target - own, v.followPeriod);
+        }
+        const double heard = intoClip(index, v, target * v.clip->frequency());
         jumpTo(v, headFromHeard(index, v, heard, upcomingStep(index, v)));
     }
     followCount_ = 0;
@@ -726,6 +744,8 @@ void AudioSystem::renderBlock(float* out, int frames) {
         VoiceControl& c = controls_[static_cast<size_t>(i)];
         c.time.store(heardTime(i, v), std::memory_order_release);
         c.playing.store(v.main.active || v.oneShots > 0, std::memory_order_release);
+        c.atEnd.store(v.main.active && v.main.holdAtEnds && v.clip && v.main.position >= v.clip->samples(),
+                      std::memory_order_release);
         c.acknowledged.store(v.seq, std::memory_order_release);
     }
     publishLock_.EndWrite();

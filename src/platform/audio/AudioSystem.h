@@ -115,9 +115,11 @@ public:
         std::atomic<float> rate{1};
         std::atomic<float> volume{1};
         std::atomic<bool> loop{false};
+        std::atomic<bool> holdAtEnds{false};  // without loop: stand at the ends instead of ending
         // Published by the audio thread after every block.
         std::atomic<double> time{0};
         std::atomic<bool> playing{false};
+        std::atomic<bool> atEnd{false};  // holding at the clip's end
         std::atomic<uint32_t> acknowledged{0};
     };
     // What the main thread reads back about a voice: its state after one rendered block. Taken
@@ -126,6 +128,7 @@ public:
     struct VoiceReadback {
         double time = 0;
         bool playing = false;
+        bool atEnd = false;
         uint32_t acknowledged = 0;
     };
     const VoiceReadback& readback(int voice) const { return readback_[static_cast<size_t>(voice)]; }
@@ -137,9 +140,11 @@ public:
     uint32_t Play(int voice, double startSeconds);
     uint32_t StopVoice(int voice);
     uint32_t SetTime(int voice, double seconds);
-    // The voice's heard time becomes `scale` x the reference voice's heard time, both taken at
-    // the block the command takes effect in (after the whole batch of that block).
-    uint32_t SetTimeInStepWith(int voice, int referenceVoice, double scale);
+    // The voice's heard time becomes `scale` x the reference voice's heard time + `offset`
+    // seconds, both taken at the block the command takes effect in (after the whole batch of
+    // that block). With a `period` (seconds, > 0) only the phase within it is taken: the voice
+    // moves by the least amount that puts it there (a beat's phase on a long track).
+    uint32_t SetTimeInStepWith(int voice, int referenceVoice, double scale, double offset = 0, double period = 0);
     // The group's tempo stands at its latest value from the block the frame's commands take
     // effect in, stepping there at once instead of gliding: for a jump made in that same block
     // (a sync), which hides the step and which a glide would leave behind.
@@ -166,6 +171,9 @@ private:
         // jumps to where the asked time has moved on by since, so that a time taken from one
         // source and given to another keeps them in step however many blocks went by meanwhile.
         int64_t stamp = 0;
+        // Follow: added seconds, and the period whose phase alone is taken (0: the time itself).
+        double offset = 0;
+        double period = 0;
     };
     struct Voice {
         bool allocated = false;
@@ -185,6 +193,8 @@ private:
         uint32_t followSeq = 0;
         int followReference = -1;
         double followScale = 1;
+        double followOffset = 0;
+        double followPeriod = 0;
     };
     struct OneShot {
         bool active = false;

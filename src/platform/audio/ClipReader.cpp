@@ -114,8 +114,13 @@ inline bool coast(double& pos, double distance, double len, bool loop) {
     return true;
 }
 
-// The head ran off an end of a clip that does not loop: it stops, back at the start.
-inline bool ranOut(ClipReader& r) {
+// The head ran off an end of a clip that does not loop (to `pos`, beyond it): it stops, back at
+// the start, or, holding at its ends, stands at the end it reached and stays active.
+inline bool ranOut(ClipReader& r, double pos) {
+    if (r.holdAtEnds) {
+        r.position = pos < 0.0 ? 0.0 : static_cast<double>(r.clip->samples());
+        return true;
+    }
     r.position = 0;
     r.active = false;
     return false;
@@ -175,7 +180,7 @@ bool addSteady(ClipReader& r, bool loop, double step, float gain0, float gainDel
         if (Channels == 1) out[1] = out[0];
         bus[2 * f] += out[0] * amp;
         bus[2 * f + 1] += out[1] * amp;
-        if (!coast(pos, step, len, loop)) return ranOut(r);
+        if (!coast(pos, step, len, loop)) return ranOut(r, pos);
     }
     r.position = pos;
     return true;
@@ -276,7 +281,7 @@ bool renderSteady(ClipReader& r, bool loop, double step, const StretchedKernelBa
             bus[2 * f + 1] += sums[2 * k + 1] * amp;
         }
     }
-    if (ended) return ranOut(r);
+    if (ended) return ranOut(r, pos);
     r.position = pos;
     return true;
 }
@@ -396,7 +401,7 @@ bool renderRamp(ClipReader& r, bool loop, double step0, double stepDelta, float 
                 bus[2 * f + 1] += out[1] * amp;
             }
             ++f;
-            if (!coast(pos, step0 + stepDelta * f, len, loop)) return ranOut(r);
+            if (!coast(pos, step0 + stepDelta * f, len, loop)) return ranOut(r, pos);
             continue;
         }
         readRows<Dot>(table, {left, right, table.rows, table.stride, start, row, between}, count, Channels, sums);
@@ -406,7 +411,7 @@ bool renderRamp(ClipReader& r, bool loop, double step0, double stepDelta, float 
             bus[2 * f + 1] += sums[2 * k + 1] * amp;
         }
         pos = p;
-        if (ended) return ranOut(r);
+        if (ended) return ranOut(r, pos);
     }
     r.position = pos;
     return true;
@@ -449,7 +454,7 @@ bool renderUnitStep(ClipReader& r, bool loop, int direction, float gain0, float 
             f += n;
             i += static_cast<long>(direction) * n;
             if (i >= length || i < 0) {
-                if (!loop) return ranOut(r);
+                if (!loop) return ranOut(r, static_cast<double>(i));
                 i = direction > 0 ? 0 : length - 1;
             }
         }
@@ -546,7 +551,7 @@ bool renderFrames(ClipReader& r, bool loop, double step0, double step1, float ga
             bus[2 * f] += out[0] * amp;
             bus[2 * f + 1] += out[1] * amp;
         }
-        if (!coast(pos, step0 + stepDelta * (f + 1), len, loop)) return ranOut(r);
+        if (!coast(pos, step0 + stepDelta * (f + 1), len, loop)) return ranOut(r, pos);
     }
     r.position = pos;
     return true;
@@ -577,6 +582,12 @@ bool ClipReader::UseAvx2(bool enabled) {
 bool ClipReader::Render(bool loop, double step0, double step1, float gain0, float gain1, float* bus, int frames,
                         StretchedKernelBank* kernels) {
     if (!active || !clip || frames <= 0) return active;
+    if (holdAtEnds && !loop) {
+        // Standing at an end and not turned back into the clip: nothing to hear.
+        const bool atEnd = position >= clip->samples() && step0 >= 0.0 && step1 >= 0.0;
+        const bool atStart = position <= 0.0 && step0 <= 0.0 && step1 <= 0.0;
+        if (atEnd || atStart) return true;
+    }
     if (motion == 0.0f && std::fabs(step0) <= kRestStep && std::fabs(step1) <= kRestStep) {
         // At rest and already faded out: nothing to hear; a slow drift still moves the head.
         // A fading tail ends here.
@@ -584,10 +595,9 @@ bool ClipReader::Render(bool loop, double step0, double step1, float gain0, floa
             active = false;
             return false;
         }
-        if (!coast(position, 0.5 * (step0 + step1) * frames, clip->samples(), loop)) {
-            position = 0;
-            active = false;
-        }
+        double moved = position;
+        if (!coast(moved, 0.5 * (step0 + step1) * frames, clip->samples(), loop)) return ranOut(*this, moved);
+        position = moved;
         return active;
     }
     const bool playing =

@@ -19,6 +19,10 @@ struct ClipReader {
     float fadeStep = 0;   // per frame; < 0 fades the reader out and ends it
     float motion = 1;     // the stylus level: follows the speed, slews by 1 / kHoldFadeFrames
     bool active = false;
+    // A clip that does not loop either ends the head at its ends (a one-shot) or, holding,
+    // keeps the head standing at the end it reached, silent, until its rate turns it back (a
+    // track on a deck). Set by the owner before each Render.
+    bool holdAtEnds = false;
 
     static constexpr int kDeclickFrames = 144;  // 3 ms at 48 kHz
     static constexpr int kHoldFadeFrames = 480;

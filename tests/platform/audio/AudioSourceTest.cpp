@@ -342,3 +342,55 @@ TEST_F(SourceTest, AClipStaysAliveWhileTheStoppedPlayHeadFadesOut) {
 }
 
 }  // namespace
+
+// A source that holds at its ends (a track on a deck): played or turned past an end it stands
+// there, still playing and silent, and a rate that turns it back plays on from there. Each case
+// is a rate that reaches an end through another of the heads' paths (whole-sample unit step,
+// a steady stretched step, a ramp, and backwards).
+struct HoldCase {
+    float startSeconds;
+    float rate;
+    bool forwards;
+};
+
+class SourceHolds : public SourceTest, public ::testing::WithParamInterface<HoldCase> {};
+
+TEST_P(SourceHolds, StandsAtTheEndItReachedAndTurnsBack) {
+    const HoldCase c = GetParam();
+    AudioSource source;
+    source.setClip(audiotest::ConstantClip(kRate, 0.25f));  // 1 s
+    source.setLoop(false);
+    source.setHoldAtEnds(true);
+    source.setTime(c.startSeconds);
+    source.setPitch(c.rate);
+    source.Play();
+    RenderFrames(kRate);  // far past the end at any of these rates
+    EXPECT_TRUE(source.isPlaying());
+    EXPECT_EQ(source.atEnd(), c.forwards);
+    EXPECT_NEAR(source.time(), c.forwards ? 1.0 : 0.0, 1e-4);
+    size_t start = capture.left.size();
+    RenderFrames(4096);
+    for (size_t i = start; i < capture.left.size(); ++i) ASSERT_EQ(capture.left[i], 0.0f) << "a held head is silent";
+
+    source.setPitch(c.forwards ? -1.0f : 1.0f);  // turned back into the clip
+    start = capture.left.size();
+    RenderFrames(9600);
+    EXPECT_FALSE(source.atEnd());
+    EXPECT_NEAR(source.time(), c.forwards ? 0.8 : 0.2, 0.02);
+    EXPECT_GT(*std::max_element(capture.left.begin() + static_cast<long>(start) + 4800, capture.left.end()), 0.2f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, SourceHolds,
+                         ::testing::Values(HoldCase{0.9f, 1.0f, true}, HoldCase{0.5f, 2.5f, true},
+                                           HoldCase{0.8f, 1.37f, true}, HoldCase{0.1f, -1.0f, false},
+                                           HoldCase{0.3f, -3.0f, false}));
+
+TEST_F(SourceTest, AOneShotClipStillEndsAtItsEnd) {
+    AudioSource source;
+    source.setClip(audiotest::ConstantClip(kRate / 10, 0.25f));
+    source.setLoop(false);
+    source.Play();
+    RenderFrames(kRate / 2);
+    EXPECT_FALSE(source.isPlaying());
+    EXPECT_FALSE(source.atEnd());
+}
