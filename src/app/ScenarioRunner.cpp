@@ -144,6 +144,10 @@ void ScenarioRunner::execute(const ScenarioCommand& c) {
             engine.input().FeedBackKeyReleased();
         else
             engine.input().FeedKeyPressed(a[0]);
+    } else if (c.name == "resize") {
+        // As a window's resize event: the new size holds from the next frame on.
+        engine.setScreenSize(ScenarioScript::ParseInt(a[0], c.line, "width"),
+                             ScenarioScript::ParseInt(a[1], c.line, "height"));
     } else if (c.name == "dump") {
         writeDump(c);
     } else if (c.name == "screenshot") {

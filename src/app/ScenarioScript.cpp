@@ -84,6 +84,7 @@ const std::map<std::string, Arity>& commandTable() {
         {"drag", {3, 4, "drag PATH DX DY [FRAMES]"}},
         {"slider", {2, 2, "slider PATH VALUE"}},
         {"key", {1, 1, "key back|NAME"}},
+        {"resize", {2, 2, "resize WIDTH HEIGHT"}},
         {"dump", {1, -1, "dump FILE"}},
         {"screenshot", {1, -1, "screenshot FILE"}},
         {"expect", {2, 2, "expect PATH active|inactive"}},
@@ -142,6 +143,10 @@ void checkCommand(const ScenarioCommand& c, int fps) {
         }
     } else if (c.name == "slider") {
         ScenarioScript::ParseFloat(a[1], c.line, "slider value");
+    } else if (c.name == "resize") {
+        for (int i = 0; i < 2; ++i)
+            if (const int side = ScenarioScript::ParseInt(a[i], c.line, "window size"); side < 1 || side > 16384)
+                throw ScenarioError(c.line, "resize: each side from 1 to 16384 pixels, got " + a[i]);
     } else if (c.name == "key") {
         if (a[0] != "back" && !engine::IsKeyName(a[0]))
             throw ScenarioError(c.line, "key: 'back' or a key name (a, 1, f1, left, question, ...), got '" + a[0] + "'");

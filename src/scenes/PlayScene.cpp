@@ -26,6 +26,7 @@
 #include "scenes/play/EffectsRow.h"
 #include "scenes/play/MenuButton.h"
 #include "scenes/play/PlayKeys.h"
+#include "scenes/play/PortraitLayout.h"
 #include "scenes/play/RecorderControls.h"
 #include "scenes/play/ServiceObjects.h"
 #include "scenes/play/UnlockPopups.h"
@@ -141,6 +142,7 @@ void BuildPlayScene(engine::Scene& scene) {
     // The keys, and the help that lists them, over everything else of the screen.
     playscreen::BuildPlayKeys(canvas, screen, manager, recorder);
     BuildServiceObjects(scene);
+    playscreen::LayOutPortrait(canvas);
     // After every button of the canvas: those without a sound of their own click.
     layout::AddClickSounds(canvas);
 

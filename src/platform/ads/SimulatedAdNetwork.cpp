@@ -89,8 +89,10 @@ SimulatedAdNetwork& SimulatedAdNetwork::create() {
     GameObject& root = Engine::Current().scenes().dontDestroyOnLoadScene().CreateObject(kRootName);
     root.AddComponent<RectTransform>();
     root.AddComponent<Canvas>().sortingOrder = kSortingOrder;
+    root.AddComponent<OrientationLayout>();
     auto& network = root.AddComponent<SimulatedAdNetwork>();
     network.buildViews(root);
+    network.layOutPortrait(root);
     current() = &network;
     return network;
 }
@@ -144,6 +146,25 @@ void SimulatedAdNetwork::buildViews(GameObject& root) {
     close_ = &close.gameObject();
     overlay_ = &overlay;
     overlay.SetActive(false);
+}
+
+void SimulatedAdNetwork::layOutPortrait(GameObject& root) {
+    // An upright window: the banner across the screen's width, the ads' words and buttons as
+    // large as a fingertip and readable on a phone.
+    using layout::Portrait;
+    auto place = [&root](const char* path, const layout::Placement& placement) {
+        if (GameObject* object = root.Find(path)) Portrait(*object, placement);
+    };
+    // The canvas matches width and height halfway: a phone's 9:19.5 screen is about 980 units wide.
+    place("AdBanner", {.position = Vector2{0, 45}, .scale = Vector2{1.5f, 1.5f}});
+    place("AdBanner/Label", {.position = Vector2{-215, 17}, .size = Vector2{70, 26}, .fontSize = 23, .minFontSize = 23});
+    place("AdInterstitial/Panel", {.scale = Vector2{1.2f, 1.2f}});
+    place("AdInterstitial/Panel/Label", {.fontSize = 28, .minFontSize = 28});
+    place("AdInterstitial/Panel/Close", {.position = Vector2{330, 170}, .size = Vector2{110, 110}});
+    place("AdOverlay/Label", {.position = Vector2{-300, 880}, .size = Vector2{320, 50}, .fontSize = 36, .minFontSize = 36});
+    place("AdOverlay/Title", {.size = Vector2{1000, 80}});
+    place("AdOverlay/Skip", {.position = Vector2{270, -700}, .size = Vector2{400, 132}});
+    place("AdOverlay/Close", {.position = Vector2{400, 860}, .size = Vector2{132, 132}});
 }
 
 // --- house ads --------------------------------------------------------------------------------

@@ -88,6 +88,7 @@ protected:
 
 private:
     static SimulatedAdNetwork& create();
+    void layOutPortrait(GameObject& root);
     void buildViews(GameObject& root);
     void resolveLoads(double now);
     void startRewardedLoad(double now, double delay);

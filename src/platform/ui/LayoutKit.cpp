@@ -21,6 +21,7 @@ GameObject& Canvas(engine::Scene& scene, const std::string& name) {
     canvas.AddComponent<RectTransform>();
     // Every control stays on screen on any window shape; the background fills the rest.
     canvas.AddComponent<engine::Canvas>().screenMatchMode = engine::Canvas::ScreenMatchMode::Shrink;
+    canvas.AddComponent<engine::OrientationLayout>();
     return canvas;
 }
 
@@ -101,6 +102,22 @@ engine::Slider& Slider(GameObject& parent, const std::string& name, Vector2 pos,
     slider.SetValueWithoutNotify(value);
     slider.UpdateVisuals();
     return slider;
+}
+
+void Portrait(GameObject& element, const Placement& placement) {
+    auto* rect = element.GetComponent<RectTransform>();
+    for (GameObject* at = &element; at && rect; at = at->parent()) {
+        if (auto* orientation = at->GetComponent<engine::OrientationLayout>()) {
+            orientation->SetPortrait(*rect, placement);
+            return;
+        }
+    }
+}
+
+void PortraitTouchArea(GameObject& control, Vector2 size) {
+    engine::Image& area = Image(control, "TouchArea", "", {0, 0}, {0, 0});
+    area.color = {1, 1, 1, 0};
+    Portrait(area.gameObject(), {.size = size});
 }
 
 }  // namespace layout

@@ -80,6 +80,7 @@ TextGraphic::Placement TextGraphic::CurrentPlacement() {
     const UiNode node = UiLayout::NodeOf(gameObject());
     placement.box = boxOf(node.quad());
     if (text.empty()) return placement;
+    placement.pixelSize = fittedStyleFor(ui->textLayouter(), node).fontSize;
     const TextLayout layout = layoutOn(ui->textLayouter(), node);
     placement.bounds = layout.bounds;
     placement.lines = layout.lineCount;
@@ -94,6 +95,9 @@ void TextGraphic::Describe(nlohmann::json& out) const {
     Graphic::Describe(out);
     out["text"] = text;
     out["fontSize"] = fontSize;
+    // The size a reader sees: laying the text out only refreshes the label's own span cache.
+    if (!text.empty() && UiSystem::Find() && gameObject().activeInHierarchy())
+        out["pixelSize"] = const_cast<TextGraphic*>(this)->CurrentPlacement().pixelSize;
 }
 
 }  // namespace engine

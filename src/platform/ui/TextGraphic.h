@@ -49,6 +49,7 @@ public:
         ScreenRect bounds;
         int lines = 0;
         bool fits = true;
+        float pixelSize = 0;  // the em size drawn, in screen pixels (after any best fit)
     };
     Placement CurrentPlacement();
 

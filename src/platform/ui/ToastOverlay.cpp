@@ -89,6 +89,7 @@ void ToastOverlay::showNext() {
 
 void ToastOverlay::refreshView() {
     if (toast_) toast_->SetActive(showing_);
+    if (showing_ && rect_) placeForScreen();
     if (label_ && label_->text != current_) {
         label_->text = current_;
         fitPanel();
@@ -105,12 +106,29 @@ void ToastOverlay::fitPanel() {
     // As many lines as the text is set in (its breaks and its wrapping), each a line's height.
     int lines = static_cast<int>(std::count(current_.begin(), current_.end(), '\n')) + 1;
     lines = std::max(lines, label_->CurrentPlacement().lines);
-    const float height = kPadding + static_cast<float>(lines) * kFontSize * kLineHeight;
-    rect_->sizeDelta = {kWidth, std::max(kMinHeight, height)};
+    const float height = kPadding + static_cast<float>(lines) * label_->fontSize * kLineHeight;
+    rect_->sizeDelta = {upright_ ? kUprightWidth : kWidth, std::max(kMinHeight, height)};
+}
+
+void ToastOverlay::placeForScreen() {
+    const bool upright = Screen::height() > Screen::width();
+    if (upright == upright_ && placed_) return;
+    upright_ = upright;
+    placed_ = true;
+    // Upright, the screen's top is all controls: the toast stands on the bottom edge instead,
+    // over the banner's strip, as a phone's own toasts do, and grows upwards.
+    const float edge = upright ? 0.0f : 1.0f;
+    rect_->SetAnchors({0.5f, edge}, {0.5f, edge});
+    rect_->pivot = {0.5f, edge};
+    rect_->anchoredPosition = {0, upright ? kTopMargin : -kTopMargin};
+    // A phone's pixels are few: 11 px at the least.
+    if (label_) label_->fontSize = upright ? kUprightFontSize : kFontSize;
+    if (showing_) fitPanel();
 }
 
 void ToastOverlay::Update() {
     if (!showing_) return;
+    placeForScreen();
     // Real time: a paused game (a video, a popup) does not hold a toast on screen.
     shownFor_ += Engine::Current().clock().unscaledDeltaTime();
     if (shownFor_ >= kSeconds)

@@ -28,9 +28,11 @@ public:
     static constexpr int kSortingOrder = 32000;  // above every scene canvas and the ad overlays
     // The panel, in canvas units: its width, its height for one line, and what it adds per line.
     static constexpr float kWidth = 900;
+    static constexpr float kUprightWidth = 1000;  // on a window taller than wide
     static constexpr float kMinHeight = 84;
     static constexpr float kTopMargin = 8;
     static constexpr float kFontSize = 30;
+    static constexpr float kUprightFontSize = 34;
     static constexpr float kLineHeight = 1.25f;  // of the font size
     static constexpr float kPadding = 36;       // above and below the text together
 
@@ -55,10 +57,13 @@ private:
     void showNext();
     void refreshView();
     void fitPanel();
+    void placeForScreen();
 
     std::deque<std::string> queue_;
     std::string current_;
     bool showing_ = false;
+    bool upright_ = false;
+    bool placed_ = false;
     double shownFor_ = 0;
     Ref<GameObject> toast_;
     Ref<RectTransform> rect_;

@@ -11,6 +11,7 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/LayoutKit.h"
+#include "scenes/play/PortraitLayout.h"
 #include "ui/PopupBackground.h"
 #include "ui/PopupTombstone.h"
 
@@ -76,6 +77,7 @@ GenreCollectionItem& BuildCollectionRow(GameObject& popup, int index) {
     auto& preview = row.AddComponent<engine::AudioSource>();
     preview.setLoop(true);
     item.melodySource = &preview;
+    LayOutPortraitRow(row, index);
     return item;
 }
 
