@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <nlohmann/json.hpp>
@@ -359,7 +360,12 @@ TEST(RecorderScenario, QuittingRightAfterAStopFinishesTheMp3WithoutErrors) {
         "tap Canvas/RecButton\n"
         "quit\n");
     const std::string log = ReadFile(run.data + "/quorvix-dj.log");
-    EXPECT_EQ(log.find("error:"), std::string::npos) << log;
+    // A build without generated loops reports each missing clip at start: those are not the
+    // shutdown's errors.
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("error:") != std::string::npos && line.find("not found in the assets") == std::string::npos)
+            ADD_FAILURE() << "an error in the log: " << line;
     EXPECT_NE(log.find("recording: converted"), std::string::npos) << log;
     EXPECT_EQ(log.find("conversion failed"), std::string::npos);
     const Audio m = readAudio(run.data + "/effect.mp3");
