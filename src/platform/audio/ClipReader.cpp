@@ -450,6 +450,17 @@ bool renderUnitStep(ClipReader& r, bool loop, int direction, float gain0, float 
     if (t == 0.0f) {
         long i = whole;
         int f = 0;
+        // A head held just past an end and turning back (a clip that does not loop) reads
+        // silence until it is inside the clip again.
+        if (!loop && direction < 0 && i >= length) {
+            const long skip = std::min<long>(frames, i - (length - 1));
+            f += static_cast<int>(skip);
+            i -= skip;
+        } else if (!loop && direction > 0 && i < 0) {
+            const long skip = std::min<long>(frames, -i);
+            f += static_cast<int>(skip);
+            i += skip;
+        }
         while (f < frames) {
             // A run up to the clip's end (forwards) or its start (backwards).
             const long room = direction > 0 ? length - i : i + 1;
