@@ -316,7 +316,15 @@ TEST(AudioRealtime, ASourcePutInStepWithAnotherStaysThereOnTheDeviceThread) {
     StopSdlDummyDevice();
     double off = std::fmod(p - 0.8 * d + 6.0, 3.0);
     if (off > 1.5) off -= 3.0;
-    EXPECT_NEAR(off * 48000, 0.0, 0.5) << "frames off";
+#if defined(__SANITIZE_THREAD__)
+    // The thread sanitizer slows the device thread many times over: a block then lands inside
+    // the pad's last 20 ms of tempo glide, a couple of frames. Release and the other builds hold
+    // the half frame.
+    constexpr double kFramesOff = 4.0;
+#else
+    constexpr double kFramesOff = 0.5;
+#endif
+    EXPECT_NEAR(off * 48000, 0.0, kFramesOff) << "frames off";
 }
 
 }  // namespace
